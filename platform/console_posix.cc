@@ -1,0 +1,346 @@
+// The console, the keyboard without echo, the screen queries, the pause and the
+// end of the process, on POSIX.
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr size_t kConsoleBuffer = 64 * 1024;
+constexpr int64_t kProgressInterval = 100'000'000;  // nanoseconds between progress flushes
+constexpr int kEscapeTimeoutMs = 50;
+constexpr int kCursorReportTimeoutMs = 200;
+
+// Key codes of the original system's keyboard for the cursor and function keys.
+constexpr int kKeyUp = 72;
+constexpr int kKeyDown = 80;
+constexpr int kKeyLeft = 75;
+constexpr int kKeyRight = 77;
+constexpr int kKeyHome = 71;
+constexpr int kKeyEnd = 79;
+constexpr int kKeyPageUp = 73;
+constexpr int kKeyPageDown = 81;
+constexpr int kKeyInsert = 82;
+constexpr int kKeyDelete = 83;
+constexpr int kKeyF1 = 59;  // F1 to F10 follow one another
+constexpr int kKeyF11 = 133;
+constexpr int kKeyF12 = 134;
+constexpr int kKeyUnknown = 0x7F;
+constexpr int kKeyEscape = 27;
+constexpr int kKeyEnter = 13;
+
+struct ConsoleState {
+  bool ready = false;
+  bool terminal = false;
+  int64_t last_flush = 0;  // monotonic nanoseconds
+};
+
+// Set up on first use, which is meant to come before any other output (after
+// it, the C library flushes once more before the new buffer takes over). Off a
+// terminal stdout gets a large buffer, which must outlive every static object
+// because the C library flushes stdout at exit after they are gone; so it is
+// created once and never destroyed.
+ConsoleState& console() {
+  static ConsoleState state;
+  if (!state.ready) {
+    state.ready = true;
+    state.terminal = isatty(STDOUT_FILENO) == 1;
+    if (!state.terminal) {
+      static auto* bytes = new std::vector<char>(kConsoleBuffer);
+      std::setvbuf(stdout, bytes->data(), _IOFBF, bytes->size());
+    }
+  }
+  return state;
+}
+
+int64_t monotonic_now() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The terminal settings to put back, also from a signal handler; the flag tells
+// the handler whether they are in force.
+termios g_saved_terminal;
+volatile sig_atomic_t g_terminal_raw = 0;
+
+// The second code of an extended key, delivered at the next read_key.
+int g_pending_key = -1;
+
+// Puts the terminal back and lets the signal take its default course (the
+// handler was installed with SA_RESETHAND). Async-signal-safe calls only.
+extern "C" void restore_terminal_on_signal(int signal_number) {
+  if (g_terminal_raw) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
+  raise(signal_number);
+}
+
+struct RawMode {
+  struct sigaction old_interrupt;
+  struct sigaction old_terminate;
+};
+
+// Non-canonical, no-echo input for one read; signals still arrive, and then the
+// handler puts the terminal back before the process ends.
+bool enter_raw_mode(RawMode& mode) {
+  if (tcgetattr(STDIN_FILENO, &g_saved_terminal) != 0) return false;
+  termios raw = g_saved_terminal;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = restore_terminal_on_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, &mode.old_interrupt);
+  sigaction(SIGTERM, &action, &mode.old_terminate);
+  g_terminal_raw = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  return true;
+}
+
+void leave_raw_mode(RawMode& mode) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
+  g_terminal_raw = 0;
+  sigaction(SIGINT, &mode.old_interrupt, nullptr);
+  sigaction(SIGTERM, &mode.old_terminate, nullptr);
+}
+
+// One byte of standard input, or -1 at its end or when nothing came within
+// |timeout_ms| (a negative timeout waits for ever).
+int read_byte(int timeout_ms) {
+  if (timeout_ms >= 0) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready;
+    do {
+      ready = poll(&input, 1, timeout_ms);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return -1;
+  }
+  unsigned char byte = 0;
+  ssize_t count;
+  do {
+    count = read(STDIN_FILENO, &byte, 1);
+  } while (count < 0 && errno == EINTR);
+  return count == 1 ? byte : -1;
+}
+
+int key_for_letter(int letter) {
+  switch (letter) {
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'C':
+      return kKeyRight;
+    case 'D':
+      return kKeyLeft;
+    case 'H':
+      return kKeyHome;
+    case 'F':
+      return kKeyEnd;
+    case 'P':
+      return kKeyF1;
+    case 'Q':
+      return kKeyF1 + 1;
+    case 'R':
+      return kKeyF1 + 2;
+    case 'S':
+      return kKeyF1 + 3;
+    default:
+      return kKeyUnknown;
+  }
+}
+
+// The key of "ESC [ <number> ~".
+int key_for_number(int number) {
+  switch (number) {
+    case 1:
+    case 7:
+      return kKeyHome;
+    case 2:
+      return kKeyInsert;
+    case 3:
+      return kKeyDelete;
+    case 4:
+    case 8:
+      return kKeyEnd;
+    case 5:
+      return kKeyPageUp;
+    case 6:
+      return kKeyPageDown;
+    case 23:
+      return kKeyF11;
+    case 24:
+      return kKeyF12;
+    default:
+      break;
+  }
+  if (number >= 11 && number <= 15) return kKeyF1 + number - 11;
+  if (number >= 17 && number <= 21) return kKeyF1 + 5 + number - 17;
+  return kKeyUnknown;
+}
+
+int terminal_key(int byte) { return byte == '\n' ? kKeyEnter : byte; }
+
+// Reads the rest of a sequence that began with ESC. A cursor or function key
+// yields 0 and leaves its code for the next call; an ESC with nothing after it
+// in time is the Escape key, and an ESC followed by anything else than '[' or
+// 'O' is the Escape key followed by that key.
+int read_escape_sequence() {
+  int introducer = read_byte(kEscapeTimeoutMs);
+  if (introducer < 0) return kKeyEscape;
+  int next = (introducer == '[' || introducer == 'O') ? read_byte(kEscapeTimeoutMs) : -1;
+  if (next < 0) {
+    g_pending_key = terminal_key(introducer);
+    return kKeyEscape;
+  }
+  if (introducer == 'O') {
+    g_pending_key = key_for_letter(next);
+    return 0;
+  }
+  if (next == '[') {  // the Linux console's F1 to F5: ESC [ [ A to E
+    int letter = read_byte(kEscapeTimeoutMs);
+    g_pending_key = (letter >= 'A' && letter <= 'E') ? kKeyF1 + letter - 'A' : kKeyUnknown;
+    return 0;
+  }
+  // Parameter and intermediate bytes up to the final byte; only the first
+  // number counts, so that a key held with a modifier is still that key.
+  int number = 0;
+  bool first_parameter = true;
+  while (next >= 0x20 && next <= 0x3F) {
+    if (next >= '0' && next <= '9' && first_parameter) {
+      number = number * 10 + (next - '0');
+      if (number > 1000) number = 1000;
+    } else {
+      first_parameter = false;
+    }
+    next = read_byte(kEscapeTimeoutMs);
+  }
+  if (next < 0) {
+    g_pending_key = kKeyUnknown;
+  } else if (next == '~') {
+    g_pending_key = key_for_number(number);
+  } else {
+    g_pending_key = key_for_letter(next);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void console_write(std::string_view text) {
+  ConsoleState& state = console();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (state.terminal && text.find('\n') != std::string_view::npos) {
+    std::fflush(stdout);
+    state.last_flush = monotonic_now();
+  }
+}
+
+void console_progress(std::string_view text) {
+  ConsoleState& state = console();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (!state.terminal) return;
+  int64_t now = monotonic_now();
+  if (now - state.last_flush >= kProgressInterval) {
+    std::fflush(stdout);
+    state.last_flush = now;
+  }
+}
+
+void console_flush() { std::fflush(stdout); }
+
+bool stdout_is_terminal() { return console().terminal; }
+
+int read_key() {
+  console_flush();
+  if (g_pending_key >= 0) {
+    int key = g_pending_key;
+    g_pending_key = -1;
+    return key;
+  }
+  if (isatty(STDIN_FILENO) != 1) return read_byte(-1);
+  RawMode mode;
+  bool raw = enter_raw_mode(mode);
+  int key = read_byte(-1);
+  if (key == kKeyEscape) {
+    key = read_escape_sequence();
+  } else if (key >= 0) {
+    key = terminal_key(key);
+  }
+  if (raw) leave_raw_mode(mode);
+  return key;
+}
+
+bool screen_size(int& rows, int& columns) {
+  winsize size;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return false;
+  }
+  rows = size.ws_row;
+  columns = size.ws_col;
+  return true;
+}
+
+int cursor_row(int rows) {
+  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return rows - 1;
+  console_flush();
+  RawMode mode;
+  if (!enter_raw_mode(mode)) return rows - 1;
+  std::string_view query = "\033[6n";
+  ssize_t written;
+  do {
+    written = write(STDOUT_FILENO, query.data(), query.size());
+  } while (written < 0 && errno == EINTR);
+  // The answer is "ESC [ <row> ; <column> R"; keys typed ahead may come before it.
+  std::string answer;
+  if (written == static_cast<ssize_t>(query.size())) {
+    int64_t deadline = monotonic_now() + int64_t{kCursorReportTimeoutMs} * 1'000'000;
+    for (;;) {
+      int64_t left_ms = (deadline - monotonic_now()) / 1'000'000;
+      if (left_ms <= 0) break;
+      int byte = read_byte(static_cast<int>(left_ms));
+      if (byte < 0) break;
+      answer += static_cast<char>(byte);
+      if (byte == 'R') break;
+    }
+  }
+  leave_raw_mode(mode);
+  size_t start = answer.rfind("\033[");
+  if (start == std::string::npos || answer.empty() || answer.back() != 'R') return rows - 1;
+  int row = 0;
+  size_t i = start + 2;
+  for (; i < answer.size() && answer[i] >= '0' && answer[i] <= '9'; ++i) {
+    row = row * 10 + (answer[i] - '0');
+    if (row > 100000) return rows - 1;
+  }
+  if (i == start + 2 || i >= answer.size() || answer[i] != ';' || row < 1) return rows - 1;
+  return row - 1;
+}
+
+void sleep_ms(int milliseconds) {
+  console_flush();
+  if (milliseconds <= 0) return;
+  timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1'000'000};
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+void exit_process(int status) {
+  std::fflush(nullptr);
+  std::exit(status);
+}

@@ -1,0 +1,269 @@
+// Text files read with the original system's line ends, the destination written
+// with them, and files replaced atomically, on POSIX.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr size_t kReadAhead = 64 * 1024;
+constexpr size_t kDestinationBuffer = 256 * 1024;
+constexpr char kCtrlZ = 26;
+
+// Reads the next piece of the file into the buffer, cut at a Ctrl-Z, after
+// which the file counts as ended. False when nothing more can come.
+bool refill(TextFile& file) {
+  if (file.ended) return false;
+  size_t count = std::fread(file.buffer.data(), 1, file.buffer.size(), file.file);
+  if (count == 0) {
+    file.ended = true;
+    return false;
+  }
+  const void* stop = std::memchr(file.buffer.data(), kCtrlZ, count);
+  if (stop != nullptr) {
+    count = static_cast<size_t>(static_cast<const char*>(stop) - file.buffer.data());
+    file.ended = true;
+  }
+  file.buffer_pos = 0;
+  file.buffer_end = count;
+  return count > 0;
+}
+
+// A stream buffer handed to stdio must outlive the stream, which the C library
+// may still flush and close at exit, after static objects are gone; so the list
+// is created once and never destroyed.
+struct StreamBuffer {
+  std::FILE* file;
+  std::unique_ptr<char[]> bytes;
+};
+
+std::vector<StreamBuffer>& stream_buffers() {
+  static auto* buffers = new std::vector<StreamBuffer>;
+  return *buffers;
+}
+
+// The device that a name of the original system stands for, or null when the
+// name is an ordinary path.
+const char* device_for(const std::string& name) {
+  std::string key = name;
+  if (!key.empty() && key.back() == ':') key.pop_back();
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (key == "PRN" || key == "LPT1") return "/dev/lp0";
+  if (key == "LPT2") return "/dev/lp1";
+  if (key == "LPT3") return "/dev/lp2";
+  if (key == "COM1") return "/dev/ttyS0";
+  if (key == "COM2") return "/dev/ttyS1";
+  if (key == "COM3") return "/dev/ttyS2";
+  if (key == "COM4") return "/dev/ttyS3";
+  if (key == "NUL") return "/dev/null";
+  if (key == "CON") return "/dev/tty";
+  return nullptr;
+}
+
+unsigned current_umask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return static_cast<unsigned>(mask);
+}
+
+std::string directory_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+bool open_text_file(const std::string& path, TextFile& file, bool for_update) {
+  file = TextFile{};
+  std::string resolved = resolve_name(path);
+  if (resolved.empty()) return false;
+  std::FILE* stream = std::fopen(resolved.c_str(), for_update ? "r+b" : "rb");
+  if (stream == nullptr) return false;
+  // A directory opens under stdio but reads nothing; it is no text file.
+  struct stat info;
+  if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+    std::fclose(stream);
+    return false;
+  }
+  // The read-ahead buffer below does the buffering; a second one in stdio would
+  // only copy every byte once more.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  file.file = stream;
+  file.opened_path = resolved;
+  file.buffer.resize(kReadAhead);
+  return true;
+}
+
+bool read_text_line(TextFile& file, std::string& line) {
+  line.clear();
+  if (file.file == nullptr) return false;
+  for (;;) {
+    if (file.buffer_pos == file.buffer_end && !refill(file)) break;
+    const char* begin = file.buffer.data() + file.buffer_pos;
+    size_t available = file.buffer_end - file.buffer_pos;
+    const void* feed = std::memchr(begin, '\n', available);
+    size_t take = feed == nullptr ? available
+                                  : static_cast<size_t>(static_cast<const char*>(feed) - begin) + 1;
+    line.append(begin, take);
+    file.buffer_pos += take;
+    file.position += take;
+    if (feed != nullptr) break;
+  }
+  // The pair is joined here, after the line is whole, so a carriage return at
+  // the end of one buffer fill and its line feed at the start of the next
+  // still make one line feed.
+  size_t size = line.size();
+  if (size >= 2 && line[size - 1] == '\n' && line[size - 2] == '\r') line.erase(size - 2, 1);
+  return !line.empty();
+}
+
+void close_text_file(TextFile& file) {
+  if (file.file != nullptr) std::fclose(file.file);
+  file = TextFile{};
+}
+
+bool open_destination(const std::string& name, Destination& destination) {
+  destination.file = nullptr;
+  const char* device = device_for(name);
+  int descriptor = device != nullptr
+                       ? open(device, O_WRONLY | O_NOCTTY | O_CLOEXEC)
+                       : open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) return false;
+  std::FILE* stream = fdopen(descriptor, "wb");
+  if (stream == nullptr) {
+    close(descriptor);
+    return false;
+  }
+  // The printed pages go out in short lines; a large buffer keeps the number of
+  // system calls small.
+  StreamBuffer buffer{stream, std::make_unique<char[]>(kDestinationBuffer)};
+  std::setvbuf(stream, buffer.bytes.get(), _IOFBF, kDestinationBuffer);
+  stream_buffers().push_back(std::move(buffer));
+  destination.file = stream;
+  return true;
+}
+
+void write_text(Destination& destination, std::string_view bytes) {
+  if (destination.file == nullptr) return;
+  const char* rest = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const void* feed = std::memchr(rest, '\n', left);
+    if (feed == nullptr) {
+      std::fwrite(rest, 1, left, destination.file);
+      return;
+    }
+    size_t run = static_cast<size_t>(static_cast<const char*>(feed) - rest);
+    std::fwrite(rest, 1, run, destination.file);
+    std::fwrite("\r\n", 1, 2, destination.file);
+    rest += run + 1;
+    left -= run + 1;
+  }
+}
+
+void flush_destination(Destination& destination) {
+  if (destination.file != nullptr) std::fflush(destination.file);
+}
+
+void close_destination(Destination& destination) {
+  if (destination.file == nullptr) return;
+  std::fclose(destination.file);
+  std::vector<StreamBuffer>& buffers = stream_buffers();
+  for (size_t i = 0; i < buffers.size(); ++i) {
+    if (buffers[i].file == destination.file) {
+      buffers.erase(buffers.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  destination.file = nullptr;
+}
+
+int replace_begin(const std::string& path, ReplaceFile& file) {
+  file = ReplaceFile{};
+  std::string resolved = resolve_name(path);
+  std::string final_path = resolved.empty() ? path : resolved;
+  unsigned mode = 0666u & ~current_umask();
+  if (!resolved.empty()) {
+    // Opened once only to learn that it may be written, so that a file that
+    // cannot be changed fails here and stays whole. Non-blocking, so that a pipe
+    // without a reader fails instead of waiting.
+    int probe = open(final_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (probe < 0) return errno;
+    struct stat info;
+    int status = fstat(probe, &info);
+    int error = errno;
+    close(probe);
+    if (status != 0) return error;
+    mode = static_cast<unsigned>(info.st_mode) & 07777u;
+  }
+  std::string temp_path = final_path + ".XXXXXX";
+  int descriptor = mkostemp(temp_path.data(), O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  if (fchmod(descriptor, static_cast<mode_t>(mode)) != 0) {
+    int error = errno;
+    close(descriptor);
+    unlink(temp_path.c_str());
+    return error;
+  }
+  file.descriptor = descriptor;
+  file.temp_path = temp_path;
+  file.final_path = final_path;
+  file.mode = mode;
+  return 0;
+}
+
+int replace_write(ReplaceFile& file, std::string_view bytes) {
+  if (file.descriptor < 0) return EBADF;
+  const char* rest = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = write(file.descriptor, rest, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    rest += written;
+    left -= static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+int replace_commit(ReplaceFile& file) {
+  if (file.descriptor < 0) return EBADF;
+  int error = 0;
+  if (fsync(file.descriptor) != 0) error = errno;
+  if (close(file.descriptor) != 0 && error == 0) error = errno;
+  file.descriptor = -1;
+  if (error == 0 && rename(file.temp_path.c_str(), file.final_path.c_str()) != 0) error = errno;
+  if (error != 0) unlink(file.temp_path.c_str());
+  file.temp_path.clear();
+  if (error != 0) return error;
+  // The rename is done and the new content is in place, so only a failed flush
+  // counts now: a directory that cannot be opened for reading, or a file system
+  // that cannot flush one (EINVAL), is no failure of the replacement.
+  int directory = open(directory_of(file.final_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return 0;
+  if (fsync(directory) != 0 && errno != EINVAL) error = errno;
+  close(directory);
+  return error;
+}
+
+void replace_abandon(ReplaceFile& file) {
+  if (file.descriptor >= 0) close(file.descriptor);
+  if (!file.temp_path.empty()) unlink(file.temp_path.c_str());
+  file.descriptor = -1;
+  file.temp_path.clear();
+}

@@ -1,0 +1,314 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/platform.h"
+#include "platform/scratch_test_util.h"
+
+namespace {
+
+// The read-ahead size of TextFile; cases place a line end on each side of it.
+constexpr size_t kReadAhead = 64 * 1024;
+
+struct Line {
+  std::string text;
+  uint64_t position;  // after this line
+};
+
+std::vector<Line> read_lines(const std::string& path) {
+  std::vector<Line> lines;
+  TextFile file;
+  EXPECT_TRUE(open_text_file(path, file)) << path;
+  std::string line;
+  while (read_text_line(file, line)) lines.push_back({line, file.position});
+  EXPECT_TRUE(file.ended);
+  EXPECT_FALSE(read_text_line(file, line));
+  EXPECT_TRUE(line.empty());
+  close_text_file(file);
+  return lines;
+}
+
+std::vector<std::string> texts_of(const std::vector<Line>& lines) {
+  std::vector<std::string> texts;
+  for (const Line& line : lines) texts.push_back(line.text);
+  return texts;
+}
+
+using TextFileTest = ScratchTest;
+
+TEST_F(TextFileTest, LineEndsAndCtrlZ) {
+  struct Case {
+    std::string content;
+    std::vector<std::string> lines;
+    std::vector<uint64_t> positions;
+  };
+  const Case cases[] = {
+      {"", {}, {}},
+      {"a\r\nb\n", {"a\n", "b\n"}, {3, 5}},
+      {"\n\n", {"\n", "\n"}, {1, 2}},
+      {"\r\n", {"\n"}, {2}},
+      {"a\rb\r\n", {"a\rb\n"}, {5}},            // a lone carriage return stays
+      {"a\r\r\n", {"a\r\n"}, {4}},              // only the last one pairs with the feed
+      {"a\r", {"a\r"}, {2}},                    // at the end of the file too
+      {"\n\r", {"\n", "\r"}, {1, 2}},           // a feed before the return is no pair
+      {"last", {"last"}, {4}},                  // the last line needs no feed
+      {"x\ny\x1azzz\n", {"x\n", "y"}, {2, 3}},  // Ctrl-Z ends the file
+      {"\x1a more\n", {}, {}},
+      {"a\r\x1a\n", {"a\r"}, {2}},
+      {"a\n\x1a", {"a\n"}, {2}},
+      {std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}, {4}},  // zero bytes are text
+  };
+  for (const Case& c : cases) {
+    write_file("t.txt", c.content);
+    std::vector<Line> lines = read_lines("t.txt");
+    EXPECT_EQ(texts_of(lines), c.lines) << testing::PrintToString(c.content);
+    std::vector<uint64_t> positions;
+    for (const Line& line : lines) positions.push_back(line.position);
+    EXPECT_EQ(positions, c.positions) << testing::PrintToString(c.content);
+  }
+}
+
+TEST_F(TextFileTest, PairAndCtrlZAcrossBufferFills) {
+  for (size_t before : {kReadAhead - 2, kReadAhead - 1, kReadAhead, kReadAhead + 1}) {
+    std::string head(before, 'x');
+    write_file("t.txt", head + "\r\nnext\r\nlast\x1a" + std::string(kReadAhead, 'z'));
+    std::vector<Line> lines = read_lines("t.txt");
+    ASSERT_EQ(lines.size(), 3u) << before;
+    EXPECT_EQ(lines[0].text, head + "\n") << before;
+    EXPECT_EQ(lines[0].position, before + 2);
+    EXPECT_EQ(lines[1].text, "next\n");
+    EXPECT_EQ(lines[2].text, "last");
+    EXPECT_EQ(lines[2].position, before + 12);
+
+    // A lone return at the edge of a fill stays a return.
+    write_file("t.txt", head + "\rx\n");
+    EXPECT_EQ(texts_of(read_lines("t.txt")), std::vector<std::string>{head + "\rx\n"}) << before;
+  }
+}
+
+TEST_F(TextFileTest, LongLinesArriveWhole) {
+  std::string long_line(5 * kReadAhead + 123, 'q');
+  write_file("t.txt", "short\n" + long_line + "\r\n" + long_line);
+  std::vector<Line> lines = read_lines("t.txt");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].text, long_line + "\n");
+  EXPECT_EQ(lines[2].text, long_line);
+  EXPECT_EQ(lines[2].position, 6 + 2 * long_line.size() + 2);
+}
+
+TEST_F(TextFileTest, OpenedCaseBlind) {
+  make_dir("Src");
+  write_file("Src/Data.TXT", "one\r\n");
+  TextFile file;
+  ASSERT_TRUE(open_text_file("src/data.txt", file));
+  EXPECT_EQ(file.opened_path, "Src/Data.TXT");
+  std::string line;
+  EXPECT_TRUE(read_text_line(file, line));
+  EXPECT_EQ(line, "one\n");
+  close_text_file(file);
+  EXPECT_EQ(file.file, nullptr);
+
+  EXPECT_FALSE(open_text_file("missing.txt", file));
+  EXPECT_FALSE(open_text_file("src", file));  // a directory
+  EXPECT_FALSE(open_text_file("", file));
+}
+
+TEST_F(TextFileTest, ForUpdateNeedsAWritableFile) {
+  write_file("log.txt", "x\n");
+  TextFile file;
+  ASSERT_TRUE(open_text_file("LOG.TXT", file, true));
+  close_text_file(file);
+  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+  ASSERT_EQ(chmod("log.txt", 0444), 0);
+  EXPECT_FALSE(open_text_file("log.txt", file, true));
+  EXPECT_TRUE(open_text_file("log.txt", file, false));
+  close_text_file(file);
+}
+
+// ---------------------------------------------------------------------------
+// Destination
+
+using DestinationTest = ScratchTest;
+
+TEST_F(DestinationTest, LineFeedsBecomePairsAndNothingElseChanges) {
+  write_file("out.prn", "old content that must go");
+  Destination destination;
+  ASSERT_TRUE(open_destination("out.prn", destination));
+  write_text(destination, "a\nb\r\nc");
+  write_text(destination, "\n\n\x1a\r");
+  write_text(destination, "");
+  flush_destination(destination);
+  EXPECT_EQ(read_file("out.prn"), "a\r\nb\r\r\nc\r\n\r\n\x1a\r");
+  close_destination(destination);
+  EXPECT_EQ(destination.file, nullptr);
+}
+
+TEST_F(DestinationTest, ManyWritesThroughTheBuffer) {
+  Destination destination;
+  ASSERT_TRUE(open_destination("big.prn", destination));
+  std::string expected;
+  for (int i = 0; i < 100000; ++i) {
+    std::string line = "line " + std::to_string(i) + "\n";
+    write_text(destination, line);
+    expected += line.substr(0, line.size() - 1) + "\r\n";
+  }
+  close_destination(destination);
+  EXPECT_EQ(read_file("big.prn"), expected);
+}
+
+TEST_F(DestinationTest, FileKeepsTheNameAsTyped) {
+  write_file("OUT.PRN", "keep");
+  Destination destination;
+  ASSERT_TRUE(open_destination("out.prn", destination));
+  write_text(destination, "new\n");
+  close_destination(destination);
+  EXPECT_EQ(read_file("OUT.PRN"), "keep");
+  EXPECT_EQ(read_file("out.prn"), "new\r\n");
+
+  EXPECT_FALSE(open_destination("nosuch/out.prn", destination));
+  EXPECT_EQ(destination.file, nullptr);
+}
+
+TEST_F(DestinationTest, DeviceNamesOpenDevicesAndCreateNoFile) {
+  for (const char* name : {"NUL", "nul", "Nul:", "NUL:"}) {
+    Destination destination;
+    ASSERT_TRUE(open_destination(name, destination)) << name;
+    write_text(destination, "gone\n");
+    close_destination(destination);
+  }
+  // Device names that are missing here fail instead of becoming files.
+  struct Case {
+    const char* name;
+    const char* device;
+  };
+  const Case missing[] = {{"PRN", "/dev/lp0"},   {"lpt1:", "/dev/lp0"},  {"Lpt2", "/dev/lp1"},
+                          {"LPT3:", "/dev/lp2"}, {"com1", "/dev/ttyS0"}, {"COM4:", "/dev/ttyS3"}};
+  for (const Case& c : missing) {
+    if (access(c.device, F_OK) == 0) continue;
+    Destination destination;
+    EXPECT_FALSE(open_destination(c.name, destination)) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(root_));
+
+  // Names that only look like devices are files.
+  for (const char* name : {"PRN.TXT", "NUL::", "LPT4", "COM5", "CONSOLE"}) {
+    Destination destination;
+    ASSERT_TRUE(open_destination(name, destination)) << name;
+    close_destination(destination);
+    EXPECT_TRUE(std::filesystem::exists(name)) << name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// ReplaceFile
+
+class ReplaceFileTest : public ScratchTest {
+ protected:
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static unsigned mode_of(const std::string& path) {
+    struct stat info;
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  }
+};
+
+TEST_F(ReplaceFileTest, ExistingFileFoundCaseBlindKeepsNameAndMode) {
+  write_file("Log.TXT", "old log\r\n");
+  ASSERT_EQ(chmod("Log.TXT", 0640), 0);
+  ReplaceFile file;
+  ASSERT_EQ(replace_begin("log.txt", file), 0);
+  EXPECT_EQ(file.final_path, "Log.TXT");
+  EXPECT_EQ(replace_write(file, "new\n"), 0);
+  EXPECT_EQ(replace_write(file, std::string("\0\r\x1a", 3)), 0);
+  EXPECT_EQ(read_file("Log.TXT"), "old log\r\n");  // untouched until the commit
+  EXPECT_EQ(replace_commit(file), 0);
+  EXPECT_EQ(read_file("Log.TXT"), std::string("new\n\0\r\x1a", 7));  // byte for byte
+  EXPECT_EQ(mode_of("Log.TXT"), 0640u);
+  EXPECT_EQ(entries(), std::vector<std::string>{"Log.TXT"});
+}
+
+TEST_F(ReplaceFileTest, NewFileGetsTypedNameAndDefaultMode) {
+  mode_t old_mask = umask(027);
+  make_dir("Sub");
+  ReplaceFile file;
+  ASSERT_EQ(replace_begin("Sub/New.Lst", file), 0);
+  EXPECT_EQ(file.final_path, "Sub/New.Lst");
+  EXPECT_EQ(replace_write(file, ""), 0);
+  EXPECT_EQ(replace_write(file, "list\n"), 0);
+  EXPECT_EQ(replace_commit(file), 0);
+  umask(old_mask);
+  EXPECT_EQ(read_file("Sub/New.Lst"), "list\n");
+  EXPECT_EQ(mode_of("Sub/New.Lst"), 0640u);
+}
+
+TEST_F(ReplaceFileTest, AbandonLeavesTheOldFileWhole) {
+  write_file("keep.log", "old");
+  ReplaceFile file;
+  ASSERT_EQ(replace_begin("keep.log", file), 0);
+  EXPECT_EQ(replace_write(file, "partial"), 0);
+  replace_abandon(file);
+  EXPECT_EQ(read_file("keep.log"), "old");
+  EXPECT_EQ(entries(), std::vector<std::string>{"keep.log"});
+}
+
+TEST_F(ReplaceFileTest, WriteFailingHalfWayLeavesTheOldFileWhole) {
+  write_file("keep.log", "old");
+  // A file size limit makes the write fail part of the way through.
+  rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 1000;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction old_action;
+  sigaction(SIGXFSZ, &ignore, &old_action);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ReplaceFile file;
+  int begun = replace_begin("keep.log", file);
+  int written = replace_write(file, std::string(5000, 'n'));
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  sigaction(SIGXFSZ, &old_action, nullptr);
+  ASSERT_EQ(begun, 0);
+  EXPECT_EQ(written, EFBIG);
+  replace_abandon(file);
+  EXPECT_EQ(read_file("keep.log"), "old");
+  EXPECT_EQ(entries(), std::vector<std::string>{"keep.log"});
+}
+
+TEST_F(ReplaceFileTest, FailsWhenTheFileOrDirectoryCannotBeWritten) {
+  ReplaceFile file;
+  EXPECT_NE(replace_begin("/nonexistent-vesk-directory/x.log", file), 0);
+  EXPECT_EQ(file.descriptor, -1);
+
+  make_dir("Taken.log");  // an existing name that cannot be opened for writing
+  EXPECT_NE(replace_begin("taken.log", file), 0);
+  EXPECT_EQ(entries(), std::vector<std::string>{"Taken.log"});
+
+  if (geteuid() == 0) GTEST_SKIP() << "root passes the permission checks";
+  write_file("ro.log", "old");
+  ASSERT_EQ(chmod("ro.log", 0444), 0);
+  EXPECT_NE(replace_begin("ro.log", file), 0);
+  make_dir("locked");
+  write_file("locked/in.log", "old");
+  ASSERT_EQ(chmod("locked", 0555), 0);
+  EXPECT_NE(replace_begin("locked/in.log", file), 0);
+  EXPECT_EQ(read_file("locked/in.log"), "old");
+  EXPECT_EQ(read_file("ro.log"), "old");
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The program's one window on the operating system: directory search, case-blind
+// names, the PATH, text streams, file times, devices, the keyboard, the screen, a
+// pause and the end of the process. Nothing outside this folder includes a system
+// header; everything above it is portable C++.
+#ifndef VESK_PLATFORM_PLATFORM_H_
+#define VESK_PLATFORM_PLATFORM_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Names
+
+// The existing file or directory that |path| names, matched without regard to
+// ASCII letter case component by component: the exact name when it exists,
+// otherwise the first name in byte order that differs from it only in case.
+// Empty when there is none.
+std::string resolve_name(const std::string& path);
+
+// Looks |name| up in the current directory, then in each directory of PATH
+// (entries separated by ':', empty entries passed over), case-blind. Yields the
+// full name of the first match, or an empty text.
+std::string find_on_path(const std::string& name);
+
+// ---------------------------------------------------------------------------
+// Directory search
+
+// One ordinary file found by a search.
+struct FoundFile {
+  std::string name;    // the bare entry name, as it stands in the directory
+  std::string path;    // the name to open: the specification's directory + name
+  uint16_t date_word;  // last-write date, packed: years since 1980, month, day
+  uint16_t time_word;  // last-write time, packed: hours, minutes, seconds / 2
+  uint32_t size;       // size in bytes
+};
+
+// Every ordinary file (or link to one) that matches |spec|, sorted by name byte
+// by byte. The last component may hold the wildcards '*' and '?', matched
+// without regard to case; "*.*" matches every name, and a pattern that ends in
+// ".*" also matches names without a dot. Hidden names (a leading '.'),
+// directories, devices, pipes and sockets are never found. A directory part is
+// resolved case-blind.
+std::vector<FoundFile> find_files(const std::string& spec);
+
+// ---------------------------------------------------------------------------
+// Files read as text: a carriage return + line feed pair arrives as one line
+// feed, and the first byte 26 (Ctrl-Z) ends the file.
+
+struct TextFile {
+  std::FILE* file = nullptr;
+  std::string opened_path;   // the name actually opened (after the case-blind lookup)
+  std::vector<char> buffer;  // raw bytes read ahead
+  size_t buffer_pos = 0;
+  size_t buffer_end = 0;
+  uint64_t position = 0;  // raw bytes of the file consumed by the lines delivered so far
+  bool ended = false;     // end of file or Ctrl-Z reached
+};
+
+// Opens |path| (case-blind) for reading; with |for_update| the file must also be
+// writable. False when it cannot be opened.
+bool open_text_file(const std::string& path, TextFile& file, bool for_update = false);
+
+// Reads the next line, up to and including its line feed, whatever its length,
+// into |line| (replacing its content). False when no byte was left.
+bool read_text_line(TextFile& file, std::string& line);
+
+void close_text_file(TextFile& file);
+
+// ---------------------------------------------------------------------------
+// The destination, written as text: every line feed goes out as carriage
+// return + line feed; nothing else is translated.
+
+struct Destination {
+  std::FILE* file = nullptr;
+};
+
+// Opens the destination |name| for writing. A device name of the original
+// system (PRN, LPT1-3, COM1-4, NUL, CON; any case, a trailing ':' allowed) maps
+// to its device here, which is opened and never created; any other name is a
+// path, created or emptied, under the name exactly as typed.
+bool open_destination(const std::string& name, Destination& destination);
+
+void write_text(Destination& destination, std::string_view bytes);
+void flush_destination(Destination& destination);
+void close_destination(Destination& destination);
+
+// ---------------------------------------------------------------------------
+// Replacing a file atomically, byte for byte: the content goes to a temporary
+// file in the same directory, is flushed to disk and renamed over the old file
+// (keeping its permission bits); then the directory is flushed. The file
+// replaced is the one that the case-blind lookup finds; a new file gets the
+// name as typed. Each call returns 0 on success, else a nonzero error code.
+
+struct ReplaceFile {
+  int descriptor = -1;
+  std::string temp_path;
+  std::string final_path;
+  unsigned mode = 0;
+};
+
+// Fails (nonzero) when the directory cannot take the temporary file or an
+// existing file cannot be opened for writing; nothing is changed then.
+int replace_begin(const std::string& path, ReplaceFile& file);
+int replace_write(ReplaceFile& file, std::string_view bytes);
+// Flushes, renames over the old file, flushes the directory.
+int replace_commit(ReplaceFile& file);
+// Removes the temporary file; the old file stays whole.
+void replace_abandon(ReplaceFile& file);
+
+// ---------------------------------------------------------------------------
+// Console: everything goes to standard output.
+
+void console_write(std::string_view text);
+// For the progress count: on a terminal flushed at most about ten times a
+// second, so that it never slows printing.
+void console_progress(std::string_view text);
+void console_flush();
+
+bool stdout_is_terminal();
+
+// One key press without echo. A cursor or function key arrives as 0 followed
+// by one further code at the next call. When standard input is not a
+// terminal, the next byte of standard input. -1 at the end of input.
+int read_key();
+
+// Rows and columns of the terminal on standard output; false when standard
+// output is not a terminal.
+bool screen_size(int& rows, int& columns);
+
+// Row of the cursor (0 = top row), asked of the terminal; |rows| - 1 when the
+// terminal gives no answer in time.
+int cursor_row(int rows);
+
+// ---------------------------------------------------------------------------
+// Time and process
+
+// Last-write time packed as the original system's date and time words:
+// seconds halved, years counted from 1980; a time before 1980 counts as
+// 1 January 1980, 00:00:00. Exposed for tests.
+void pack_file_time(int64_t seconds_since_epoch, uint16_t& date_word, uint16_t& time_word);
+
+void sleep_ms(int milliseconds);
+
+// Flushes and closes the open streams and ends the process with |status|
+// (seen by the caller modulo 256).
+[[noreturn]] void exit_process(int status);
+
+#endif  // VESK_PLATFORM_PLATFORM_H_
