@@ -1,0 +1,196 @@
+// Reading the printer definition file into printer_definition.
+#include "printer/printer_definition.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+PrinterDefinition printer_definition;
+
+namespace {
+
+// What separates the keyword, the tokens of a value and the destination name.
+constexpr std::string_view kDelimiters = " \t\r\n";
+
+char fold_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool is_ascii_letter_or_digit(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Compares at most |count| characters ignoring ASCII case; the comparison also
+// stops at the end of either text, so where |count| is longer than the keyword
+// the token must end where the keyword ends.
+bool keyword_matches(std::string_view token, std::string_view keyword, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const char a = i < token.size() ? fold_ascii(token[i]) : '\0';
+    const char b = i < keyword.size() ? fold_ascii(keyword[i]) : '\0';
+    if (a != b) return false;
+    if (a == '\0') return true;
+  }
+  return true;
+}
+
+// One line of the keyword table: the keyword, how many of its characters are
+// compared, and the control string it sets (none for "Destination").
+struct KeywordEntry {
+  std::string_view keyword;
+  size_t count;
+  std::string* member;
+};
+
+// The first entry whose keyword matches |token|, in the order of comparison;
+// nullptr when none does.
+const KeywordEntry* find_keyword(std::string_view token) {
+  PrinterDefinition& d = printer_definition;
+  static const KeywordEntry kTable[] = {
+      {"INIT", 4, &d.init},
+      {"RESTORE", 4, &d.restore},
+      {"DOUBLESTRIKEON", 14, &d.double_strike_on},
+      {"DOUBLESTRIKEOFF", 15, &d.double_strike_off},
+      {"COMPRESSEDON", 12, &d.compressed_on},
+      {"COMPRESSEDOFF", 13, &d.compressed_off},
+      {"10CPI", 5, &d.cpi_10},
+      {"12CPI", 5, &d.cpi_12},
+      {"15CPI", 5, &d.cpi_15},
+      {"17CPI", 5, &d.cpi_17},
+      {"20CPI", 5, &d.cpi_20},
+      {"6LPI", 5, &d.lpi_6},
+      {"8LPI", 5, &d.lpi_8},
+      {"BOLDON", 6, &d.bold_on},
+      {"BOLDOFF", 7, &d.bold_off},
+      {"ITALICON", 8, &d.italic_on},
+      {"ITALICOFF", 9, &d.italic_off},
+      {"UNDERSCOREON", 12, &d.underscore_on},
+      {"UNDERSCOREOFF", 13, &d.underscore_off},
+      {"HIGHLIGHTON", 11, &d.highlight_on},
+      {"HIGHLIGHTOFF", 12, &d.highlight_off},
+      {"FONT1", 12, &d.font[0]},
+      {"FONT2", 12, &d.font[1]},
+      {"FONT3", 12, &d.font[2]},
+      {"FONT4", 12, &d.font[3]},
+      {"FONT5", 12, &d.font[4]},
+      {"FONT6", 12, &d.font[5]},
+      {"FONT7", 12, &d.font[6]},
+      {"FONT8", 12, &d.font[7]},
+      {"FONT9", 12, &d.font[8]},
+      {"NLQ", 12, &d.nlq},
+      {"DRAFT", 12, &d.draft},
+      {"Destination", 12, nullptr},
+  };
+  for (const KeywordEntry& entry : kTable) {
+    if (keyword_matches(token, entry.keyword, entry.count)) return &entry;
+  }
+  return nullptr;
+}
+
+// The next token of |text| from |pos| on, delimited as in the file; |pos| is
+// moved past it. Empty when only delimiters are left.
+std::string_view next_token(std::string_view text, size_t& pos) {
+  const size_t start = text.find_first_not_of(kDelimiters, pos);
+  if (start == std::string_view::npos) {
+    pos = text.size();
+    return std::string_view();
+  }
+  size_t end = text.find_first_of(kDelimiters, start);
+  if (end == std::string_view::npos) end = text.size();
+  pos = end;
+  return text.substr(start, end - start);
+}
+
+// The low 8 bits of the integer that |digits| spells in |base|: an optional
+// sign, for base 16 an optional 0x prefix, then digits up to the first other
+// character; no digits give 0. Kept modulo 256 as it is read, so a token of
+// any length gives the low 8 bits of its whole value.
+uint8_t low_byte_of_number(std::string_view digits, int base) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < digits.size() && (digits[i] == '+' || digits[i] == '-')) {
+    negative = digits[i] == '-';
+    ++i;
+  }
+  if (base == 16 && i + 1 < digits.size() && digits[i] == '0' &&
+      (digits[i + 1] == 'x' || digits[i + 1] == 'X')) {
+    i += 2;
+  }
+  unsigned value = 0;
+  for (; i < digits.size(); ++i) {
+    const char c = digits[i];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (base == 16 && fold_ascii(c) >= 'A' && fold_ascii(c) <= 'F') {
+      digit = fold_ascii(c) - 'A' + 10;
+    } else {
+      break;
+    }
+    value = (value * base + digit) & 0xFF;
+  }
+  return static_cast<uint8_t>(negative ? (0x100 - value) & 0xFF : value);
+}
+
+}  // namespace
+
+int parse_control_string(std::string& target, std::string_view value) {
+  std::string bytes;
+  size_t pos = 0;
+  for (std::string_view token = next_token(value, pos); !token.empty();
+       token = next_token(value, pos)) {
+    if (token == "*") break;
+    uint8_t byte;
+    const char last = token.back();
+    if (token.size() == 1) {
+      byte = static_cast<uint8_t>(token[0]);
+    } else if (token.size() == 2 && token[0] == '^') {
+      byte = static_cast<uint8_t>(static_cast<uint8_t>(token[1]) - 64);
+    } else if (last == 'D' || last == 'd') {
+      byte = low_byte_of_number(token.substr(0, token.size() - 1), 10);
+    } else if (last == 'H' || last == 'h') {
+      byte = low_byte_of_number(token.substr(0, token.size() - 1), 16);
+    } else {
+      continue;
+    }
+    // A control string ends at its first zero byte, so nothing after one
+    // could ever be sent.
+    if (byte == 0) break;
+    bytes.push_back(static_cast<char>(byte));
+  }
+  target = bytes;
+  return static_cast<int>(bytes.size());
+}
+
+int read_printer_definition() {
+  TextFile file;
+  if (!open_text_file(settings.definition_path, file)) {
+    const std::string found = find_on_path(settings.definition_path);
+    if (found.empty() || !open_text_file(found, file)) {
+      console_write("\nPrinter definition file " + settings.definition_path +
+                    " could not be opened\n");
+      return 4;
+    }
+  }
+  std::string line;
+  while (read_text_line(file, line)) {
+    // Comments, empty lines and lines that begin with a blank are skipped.
+    if (line.empty() || !is_ascii_letter_or_digit(line[0])) continue;
+    const std::string_view text(line);
+    size_t end = text.find_first_of(kDelimiters);
+    if (end == std::string_view::npos) end = text.size();
+    const KeywordEntry* entry = find_keyword(text.substr(0, end));
+    if (entry == nullptr) continue;
+    // The value starts after the one delimiter that ends the keyword.
+    const std::string_view rest = end < text.size() ? text.substr(end + 1) : std::string_view();
+    if (entry->member != nullptr) {
+      parse_control_string(*entry->member, rest);
+    } else {
+      size_t pos = 0;
+      const std::string_view name = next_token(rest, pos);
+      if (!name.empty()) settings.destination = std::string(name).substr(0, kDestinationCapacity);
+    }
+  }
+  close_text_file(file);
+  return 0;
+}

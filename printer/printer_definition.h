@@ -1,0 +1,51 @@
+// The printer definition file: one keyword per line followed by the bytes to
+// send, written as short tokens. Every printer command the program sends
+// beyond plain text and line ends comes from here.
+#ifndef VESK_PRINTER_PRINTER_DEFINITION_H_
+#define VESK_PRINTER_PRINTER_DEFINITION_H_
+
+#include <array>
+#include <string>
+#include <string_view>
+
+// One control string per keyword; an empty string sends nothing. A control
+// string never holds a zero byte.
+struct PrinterDefinition {
+  std::string init;
+  std::string restore;
+  std::string double_strike_on;
+  std::string double_strike_off;
+  std::string compressed_on;
+  std::string compressed_off;  // stored, never sent
+  std::string cpi_10;
+  std::string cpi_12;
+  std::string cpi_15;
+  std::string cpi_17;
+  std::string cpi_20;
+  std::string lpi_6;
+  std::string lpi_8;
+  std::string bold_on;
+  std::string bold_off;
+  std::string italic_on;
+  std::string italic_off;
+  std::string underscore_on;
+  std::string underscore_off;
+  std::string highlight_on;
+  std::string highlight_off;
+  std::array<std::string, 9> font;  // FONT1 .. FONT9 at 0 .. 8
+  std::string nlq;
+  std::string draft;  // stored, never sent
+};
+
+extern PrinterDefinition printer_definition;
+
+// Reads settings.definition_path (or the same name found along PATH) into
+// printer_definition; a "Destination" line sets settings.destination. Returns 0,
+// or 4 after printing "\nPrinter definition file %s could not be opened\n".
+int read_printer_definition();
+
+// Builds a control string from the tokens of |value| and puts it into
+// |target|. Returns the number of tokens that produced a byte.
+int parse_control_string(std::string& target, std::string_view value);
+
+#endif  // VESK_PRINTER_PRINTER_DEFINITION_H_

@@ -1,0 +1,238 @@
+#include "printer/printer_definition.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "settings/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ParseControlString, DecodesTokens) {
+  struct {
+    std::string value;
+    std::string bytes;
+  } const cases[] = {
+      {"1bh 40h", "\x1b\x40"},
+      {"A B ^[ 13D 0AH", "AB\x1b\r\n"},
+      {"D H", "DH"},
+      {"^D ^M ^m", std::string("\x04\x0d\x2d")},
+      {"27D 300d -1D +65d",
+       "\x1b\x2c\xff"
+       "A"},
+      {"1BH 0ch 0x1bh -0x1BH 0X41H",
+       "\x1b\x0c\x1b\xe5"
+       "A"},
+      {"1BH 45H * emphasised 46H", "\x1b\x45"},
+      {"ESC A", "A"},
+      {"1BH\t\t\r41h\n",
+       "\x1b"
+       "A"},
+      // Tokens of any length keep the low 8 bits of their whole value.
+      {"12345678901D 0000000000041H",
+       "\x35"
+       "A"},
+      {"", ""},
+      {" \t ", ""},
+      // A zero byte ends the string: nothing after it could ever be sent.
+      {"27D bold 65D", "\x1b"},
+      {"1BH ^@ 41H", "\x1b"},
+      {"41H 0D 42H", "A"},
+      {"XD", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string target = "old";
+    EXPECT_EQ(parse_control_string(target, c.value), static_cast<int>(c.bytes.size()));
+    EXPECT_EQ(target, c.bytes);
+  }
+}
+
+// Every control string with its keyword, in the order of the record.
+std::vector<std::pair<std::string, std::string>> all_strings(const PrinterDefinition& d) {
+  std::vector<std::pair<std::string, std::string>> all = {
+      {"INIT", d.init},
+      {"RESTORE", d.restore},
+      {"DOUBLESTRIKEON", d.double_strike_on},
+      {"DOUBLESTRIKEOFF", d.double_strike_off},
+      {"COMPRESSEDON", d.compressed_on},
+      {"COMPRESSEDOFF", d.compressed_off},
+      {"10CPI", d.cpi_10},
+      {"12CPI", d.cpi_12},
+      {"15CPI", d.cpi_15},
+      {"17CPI", d.cpi_17},
+      {"20CPI", d.cpi_20},
+      {"6LPI", d.lpi_6},
+      {"8LPI", d.lpi_8},
+      {"BOLDON", d.bold_on},
+      {"BOLDOFF", d.bold_off},
+      {"ITALICON", d.italic_on},
+      {"ITALICOFF", d.italic_off},
+      {"UNDERSCOREON", d.underscore_on},
+      {"UNDERSCOREOFF", d.underscore_off},
+      {"HIGHLIGHTON", d.highlight_on},
+      {"HIGHLIGHTOFF", d.highlight_off},
+      {"NLQ", d.nlq},
+      {"DRAFT", d.draft},
+  };
+  for (size_t i = 0; i < d.font.size(); ++i) {
+    all.emplace_back("FONT" + std::to_string(i + 1), d.font[i]);
+  }
+  return all;
+}
+
+// A scratch directory as the current directory, an empty PATH directory beside
+// it, and a fresh record; everything is put back afterwards.
+class DefinitionFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    printer_definition = PrinterDefinition{};
+    settings = Settings{};
+    settings.destination = "PRN";
+    root_ =
+        fs::temp_directory_path() / ("vesk_definition_" + std::to_string(std::random_device{}()));
+    fs::create_directories(root_ / "work");
+    fs::create_directories(root_ / "bin");
+    old_cwd_ = fs::current_path();
+    fs::current_path(root_ / "work");
+    if (const char* path = std::getenv("PATH")) old_path_ = path;
+    setenv("PATH", (root_ / "bin").c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", old_path_.c_str(), 1);
+    fs::current_path(old_cwd_);
+    fs::remove_all(root_);
+  }
+  // Writes |text| as the definition file and reads it.
+  int read(const std::string& text) {
+    std::ofstream(root_ / "work" / "TEST.DEF", std::ios::binary) << text;
+    settings.definition_path = "TEST.DEF";
+    return read_printer_definition();
+  }
+
+  fs::path root_;
+  fs::path old_cwd_;
+  std::string old_path_;
+};
+
+TEST_F(DefinitionFileTest, KeywordMatching) {
+  // |keyword| is the one string the line must set to "A"; empty for none.
+  struct {
+    std::string line;
+    std::string keyword;
+  } const cases[] = {
+      {"init 41h", "INIT"},
+      {"INITIALIZE 41h", "INIT"},
+      {"Init\t41h", "INIT"},
+      {"RESTART 41H", "RESTORE"},
+      {"rest 41H", "RESTORE"},
+      {"RES 41H", ""},
+      {"DOUBLESTRIKEON 41H", "DOUBLESTRIKEON"},
+      {"DoubleStrikeOff 41H", "DOUBLESTRIKEOFF"},
+      {"COMPRESSEDON 41H", "COMPRESSEDON"},
+      {"COMPRESSEDOFF 41H", "COMPRESSEDOFF"},
+      {"10CPIX 41H", "10CPI"},
+      {"12cpi 41H", "12CPI"},
+      {"15CPI 41H", "15CPI"},
+      {"17CPI 41H", "17CPI"},
+      {"20CPI 41H", "20CPI"},
+      {"6lpi 41H", "6LPI"},
+      {"8LPI 41H", "8LPI"},
+      {"6LPIX 41H", ""},
+      {"BOLDON 41H", "BOLDON"},
+      {"BOLDOFF 41H", "BOLDOFF"},
+      {"ITALICON 41H", "ITALICON"},
+      {"ITALICOFF 41H", "ITALICOFF"},
+      {"UNDERSCOREON 41H", "UNDERSCOREON"},
+      {"UNDERSCOREOFF 41H", "UNDERSCOREOFF"},
+      {"HIGHLIGHTON 41H", "HIGHLIGHTON"},
+      {"HIGHLIGHTOFF 41H", "HIGHLIGHTOFF"},
+      {"font3 41H", "FONT3"},
+      {"FONT9 41H", "FONT9"},
+      {"FONT10 41H", ""},
+      {"NLQ 41H", "NLQ"},
+      {"NLQX 41H", ""},
+      {"DRAFT 41H", "DRAFT"},
+      {"BOLD 41H", ""},
+      {" INIT 41H", ""},
+      {"\tINIT 41H", ""},
+      {"*INIT 41H", ""},
+      {"UNKNOWN 41H", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    printer_definition = PrinterDefinition{};
+    ASSERT_EQ(read(c.line + "\n"), 0);
+    for (const auto& [keyword, value] : all_strings(printer_definition)) {
+      EXPECT_EQ(value, keyword == c.keyword ? "A" : "") << keyword;
+    }
+    EXPECT_EQ(settings.destination, "PRN");
+  }
+}
+
+TEST_F(DefinitionFileTest, EmptyOrCommentOnlyFileSetsNothing) {
+  for (const std::string text : {"", "* a comment\n\n   INIT 41H\n", "\n"}) {
+    ASSERT_EQ(read(text), 0);
+    for (const auto& [keyword, value] : all_strings(printer_definition)) {
+      EXPECT_EQ(value, "") << keyword;
+    }
+  }
+}
+
+TEST_F(DefinitionFileTest, LastLineWins) {
+  ASSERT_EQ(read("INIT 41h\r\n"
+                 "BOLDON 1BH 45H * emphasised\n"
+                 "init 42h\n"
+                 "Destination LPT2 extra\n"
+                 "RESTORE 43H\n"
+                 "destination   COM1\n"
+                 "RESTORE\n"
+                 "DESTINATION\n"
+                 "FONT1 44H"),
+            0);
+  EXPECT_EQ(printer_definition.init, "B");
+  EXPECT_EQ(printer_definition.bold_on, "\x1b\x45");
+  EXPECT_EQ(printer_definition.restore, "");
+  EXPECT_EQ(printer_definition.font[0], "D");
+  // A line with no name leaves the destination as it was.
+  EXPECT_EQ(settings.destination, "COM1");
+}
+
+TEST_F(DefinitionFileTest, LongLinesAreReadWhole) {
+  std::string many_bytes;
+  for (int i = 0; i < 100; ++i) many_bytes += " 41H";
+  const std::string padding(140, ' ');
+  ASSERT_EQ(read("INIT" + many_bytes + "\n" + "BOLDON 42H" + padding + "RESTORE 43H\n" +
+                 "Destination " + std::string(100, 'p') + "\n"),
+            0);
+  EXPECT_EQ(printer_definition.init, std::string(100, 'A'));
+  // The keyword far along the line is only a token of the value.
+  EXPECT_EQ(printer_definition.bold_on, "BC");
+  EXPECT_EQ(printer_definition.restore, "");
+  EXPECT_EQ(settings.destination, std::string(81, 'p'));
+}
+
+TEST_F(DefinitionFileTest, FileIsFoundAlongPath) {
+  std::ofstream(root_ / "bin" / "Laser.Cfg") << "INIT 41H\n";
+  settings.definition_path = "LASER.CFG";
+  EXPECT_EQ(read_printer_definition(), 0);
+  EXPECT_EQ(printer_definition.init, "A");
+}
+
+TEST_F(DefinitionFileTest, MissingFileIsReportedUnderItsOwnName) {
+  settings.definition_path = "NoSuch.Def";
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(read_printer_definition(), 4);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\nPrinter definition file NoSuch.Def could not be opened\n");
+}
+
+}  // namespace

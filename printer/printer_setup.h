@@ -1,0 +1,24 @@
+// The conversation with the printer outside the page text: the destination
+// opened once per run, the set-up strings before every printed file and the
+// restore string after it.
+#ifndef VESK_PRINTER_PRINTER_SETUP_H_
+#define VESK_PRINTER_PRINTER_SETUP_H_
+
+#include <string>
+
+#include "platform/platform.h"
+
+// True until the destination has been opened once.
+extern bool printer_not_open;
+
+// Opens settings.destination at the first call of the run, then sends the
+// set-up strings (init, line spacing, NLQ and font, pitch, compressed, double
+// strike). Returns 0, or 1 when the destination cannot be opened (nothing is
+// sent then).
+int open_printer(Destination& printer);
+
+// Sends the restore string and releases the three per-file texts.
+void restore_printer(Destination& printer, std::string& header_template,
+                     std::string& footer_template, std::string& page_map);
+
+#endif  // VESK_PRINTER_PRINTER_SETUP_H_
