@@ -1,0 +1,52 @@
+// Turns the six length settings into line and column counts, lays the page
+// out as a map of line roles, builds the header and footer templates of a file
+// and fills the tab ruler.
+#ifndef VESK_FORMAT_PAGE_GEOMETRY_H_
+#define VESK_FORMAT_PAGE_GEOMETRY_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// Roles in the page map, one character per physical line of the page.
+constexpr char kMapBody = '.';
+constexpr char kMapTop = 'T';
+constexpr char kMapHeader = 'H';
+constexpr char kMapBottom = 'B';
+constexpr char kMapFooter = 'F';
+
+constexpr int kRulerSize = 256;
+using TabRuler = std::array<char, kRulerSize>;  // '!' at the stops, '.' elsewhere
+
+struct PageGeometry {
+  double page_lines = 0;
+  double top_lines = 0;
+  double bottom_lines = 0;
+  double line_columns = 0;  // from the paper's left edge; margin and number inside
+  double left_columns = 0;
+  int16_t tab_columns = 8;  // never 0 after build_page_geometry
+  TabRuler ruler{};
+};
+
+extern PageGeometry page_geometry;
+
+// The value of a measurement text: its leading number as the standard
+// text-to-double conversion reads it (0 when there is none), multiplied by
+// |multiplier| when the last character is i or I.
+double measurement_value(const std::string& text, int multiplier);
+
+// The tab width in columns: the leading number truncated to a whole number
+// first, then multiplied by the pitch when the text ends in i or I; 0 gives 8.
+int16_t tab_width_columns(const std::string& text, int pitch);
+
+// Computes page_geometry from settings and returns the page map that
+// build_page_geometry makes (margins, header and footer rows).
+std::string make_page_map();
+
+// Computes page_geometry and makes the header template, footer template and
+// page map of one file. A template holds at most one page-number marker '#';
+// the page number is written into the four columns before it.
+void build_page_geometry(const std::string& file_name, const std::string& date_text,
+                         std::string& header_out, std::string& footer_out, std::string& map_out);
+
+#endif  // VESK_FORMAT_PAGE_GEOMETRY_H_

@@ -1,0 +1,230 @@
+#include "format/page_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "settings/settings.h"
+
+namespace {
+
+class PageGeometryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    settings = Settings{};
+    settings.page_length = "11i";
+    settings.top_margin = ".333i";
+    settings.bottom_margin = ".5i";
+    settings.line_length = "8i";
+    settings.left_margin = "0";
+    settings.tab_width = "8";
+    page_geometry = PageGeometry{};
+  }
+
+  static std::string map_with(uint8_t run_flags) {
+    settings.run_flags = run_flags;
+    return make_page_map();
+  }
+
+  std::string header, footer, map;
+  void build(const std::string& name, const std::string& date) {
+    build_page_geometry(name, date, header, footer, map);
+  }
+};
+
+TEST_F(PageGeometryTest, MeasurementReadsTheLeadingNumberAndOnlyTheLastCharacterMeansInches) {
+  struct Case {
+    const char* text;
+    int multiplier;
+    double expected;
+  } cases[] = {
+      {"11i", 6, 66.0},    {"11I", 8, 88.0}, {"66", 8, 66.0},  {"11in", 6, 11.0},
+      {".333i", 6, 1.998}, {"", 6, 0.0},     {"abc", 6, 0.0},  {"  -2.5e1", 6, -25.0},
+      {"8i", 12, 96.0},    {"i", 6, 0.0},    {"1.5x", 6, 1.5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(measurement_value(c.text, c.multiplier), c.expected) << c.text;
+  }
+}
+
+TEST_F(PageGeometryTest, TabWidthIsTruncatedBeforeTheInchesAndZeroBecomesEight) {
+  struct Case {
+    const char* text;
+    int pitch;
+    int16_t expected;
+  } cases[] = {
+      {"8", 10, 8},         {"0", 10, 8},        {"1.5i", 10, 10},     {".5i", 10, 8},
+      {"4.9", 10, 4},       {"2I", 12, 24},      {"", 10, 8},          {"-3", 10, -3},
+      {"99999", 10, 32767}, {"1e9i", 10, 32767}, {"-1e9", 10, -32768},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tab_width_columns(c.text, c.pitch), c.expected) << c.text;
+  }
+}
+
+TEST_F(PageGeometryTest, DefaultsGiveTheDocumentedCountsAndStops) {
+  make_page_map();
+  EXPECT_DOUBLE_EQ(page_geometry.page_lines, 66.0);
+  EXPECT_DOUBLE_EQ(page_geometry.top_lines, 1.998);
+  EXPECT_DOUBLE_EQ(page_geometry.bottom_lines, 3.0);
+  EXPECT_DOUBLE_EQ(page_geometry.line_columns, 80.0);
+  EXPECT_DOUBLE_EQ(page_geometry.left_columns, 0.0);
+  EXPECT_EQ(page_geometry.tab_columns, 8);
+  std::string expected(256, '.');
+  for (int stop = 0; stop <= 72; stop += 8) expected[stop] = '!';
+  EXPECT_EQ(std::string(page_geometry.ruler.begin(), page_geometry.ruler.end()), expected);
+}
+
+TEST_F(PageGeometryTest, StopsBeyondTheRulerAreDroppedAndNegativeWidthsHaveNone) {
+  settings.line_length = "1000";
+  make_page_map();
+  std::string expected(256, '.');
+  for (int stop = 0; stop < 256; stop += 8) expected[stop] = '!';
+  EXPECT_EQ(std::string(page_geometry.ruler.begin(), page_geometry.ruler.end()), expected);
+
+  settings.tab_width = "-4";
+  make_page_map();
+  EXPECT_EQ(std::string(page_geometry.ruler.begin(), page_geometry.ruler.end()),
+            std::string(256, '.'));
+}
+
+TEST_F(PageGeometryTest, MapsOfTheWorkedLayouts) {
+  EXPECT_EQ(map_with(0), "T" + std::string(62, '.') + "BBB");
+  EXPECT_EQ(map_with(RUN_HEADER | RUN_FOOTER), "THT" + std::string(58, '.') + "BFBBB");
+  EXPECT_EQ(map_with(RUN_HEADER), "THT" + std::string(60, '.') + "BBB");
+  EXPECT_EQ(map_with(RUN_FOOTER), "T" + std::string(60, '.') + "BFBBB");
+  settings.lines_per_inch = 8;
+  EXPECT_EQ(map_with(0).size(), 88u);
+}
+
+TEST_F(PageGeometryTest, HeaderRowsFollowTheTopMargin) {
+  struct Case {
+    const char* top;
+    const char* start;
+  } cases[] = {
+      {"2", "THT."}, {"2.5", "TTHT."}, {"0", "THT."}, {".333i", "THT."}, {"4", "TTTTHT."},
+  };
+  for (const Case& c : cases) {
+    settings.top_margin = c.top;
+    std::string start = c.start;
+    EXPECT_EQ(map_with(RUN_HEADER).substr(0, start.size()), start) << c.top;
+  }
+}
+
+TEST_F(PageGeometryTest, FooterRowsPrecedeTheBottomMargin) {
+  struct Case {
+    const char* bottom;
+    const char* end;
+  } cases[] = {
+      {".5i", ".BFBBB"},
+      {"2", ".BFB"},
+      {"0", ".BFB"},
+      {"1", ".BFB"},
+      {"2.5", "BFBB."}  // the margin's two rows stop short of the last line,
+  };
+  for (const Case& c : cases) {
+    settings.bottom_margin = c.bottom;
+    std::string map = map_with(RUN_FOOTER);
+    std::string end = c.end;
+    EXPECT_EQ(map.size(), 66u) << c.bottom;
+    EXPECT_EQ(map.substr(map.size() - end.size()), end) << c.bottom;
+  }
+}
+
+TEST_F(PageGeometryTest, RowsOutsideTheMapAreDropped) {
+  struct Case {
+    const char* page;
+    const char* top;
+    const char* bottom;
+    uint8_t flags;
+    const char* map;
+  } cases[] = {
+      {"2", "0", "0", RUN_HEADER | RUN_FOOTER, "FB"},  // the footer's first row is before the page
+      {"2", "0", "0", RUN_HEADER, "TH"},
+      {"4", "3", "0", RUN_HEADER, "TTTH"},
+      {"3", "0", "9", RUN_FOOTER, "BBB"},  // both footer rows before the page
+      {"-5", "1", "1", RUN_HEADER | RUN_FOOTER, ""},
+      {"5", "1e99", "0", 0, "TTTTT"},
+      {"5", "0", "1e99", 0, "....."},  // the margin starts at -1e99, far before the page
+      {"5", "-3", "-3", 0, "....."},
+      {"nan", "1", "1", RUN_HEADER, ""},
+  };
+  for (const Case& c : cases) {
+    settings.page_length = c.page;
+    settings.top_margin = c.top;
+    settings.bottom_margin = c.bottom;
+    EXPECT_EQ(map_with(c.flags), c.map) << c.page << " " << c.top << " " << c.bottom;
+  }
+}
+
+TEST_F(PageGeometryTest, HeaderAloneHasDateNameAndMarker) {
+  settings.run_flags = RUN_HEADER;
+  build("abc.c", "16dec24 02:30:00pm");
+  ASSERT_EQ(header.size(), 80u);
+  std::string expected(80, ' ');
+  expected.replace(0, 18, "16DEC24 02:30:00PM");
+  expected.replace(40 + 4 - 2, 5, "ABC.C");
+  expected[78] = '#';
+  EXPECT_EQ(header, expected);
+  EXPECT_EQ(footer, "");
+  EXPECT_EQ(map.substr(0, 3), "THT");
+}
+
+TEST_F(PageGeometryTest, SixCharacterNameStandsInColumns41To46) {
+  settings.run_flags = RUN_HEADER;
+  build("name.c", "D");
+  EXPECT_EQ(header.substr(41, 6), "NAME.C");
+  EXPECT_EQ(header[40], ' ');
+  EXPECT_EQ(header[47], ' ');
+}
+
+TEST_F(PageGeometryTest, FooterAloneHasNameLeftOfMiddleAndMarker) {
+  settings.run_flags = RUN_FOOTER;
+  settings.left_margin = "3";
+  build("abcd", "date");
+  std::string expected(80, ' ');
+  expected.replace(3, 4, "DATE");
+  expected.replace(40 - 2 - 4, 4, "ABCD");
+  expected[78] = '#';
+  EXPECT_EQ(footer, expected);
+  EXPECT_EQ(header, "");
+}
+
+TEST_F(PageGeometryTest, BothSwitchesPutTheNameRightAndTheMarkerInTheFooter) {
+  settings.run_flags = RUN_HEADER | RUN_FOOTER;
+  build("prog.c", "date");
+  std::string expected_header(80, ' ');
+  expected_header.replace(0, 4, "DATE");
+  expected_header.replace(74, 6, "PROG.C");
+  EXPECT_EQ(header, expected_header);
+  std::string expected_footer(80, ' ');
+  expected_footer[44] = '#';
+  EXPECT_EQ(footer, expected_footer);
+}
+
+TEST_F(PageGeometryTest, PlacementsAreClippedToTheTemplate) {
+  settings.run_flags = RUN_HEADER | RUN_FOOTER;
+  settings.line_length = "10";
+  settings.left_margin = "7";
+  build("a-very-long-name.c", "dates");
+  EXPECT_EQ(header, "ONG-NAMDAT");  // the name's head falls before column 0, the date's tail past 9
+
+  settings.run_flags = RUN_FOOTER;
+  settings.line_length = "1";
+  settings.left_margin = "-2";
+  build("name", "xyz");
+  EXPECT_EQ(footer, "Z");  // marker at -1 dropped, the date from column -2
+
+  settings.line_length = "-5";
+  build("name", "xyz");
+  EXPECT_EQ(footer, "");
+}
+
+TEST_F(PageGeometryTest, HashInTheNameIsKeptInTheTemplate) {
+  settings.run_flags = RUN_HEADER;
+  build("a#b", "d");
+  EXPECT_EQ(header.find('#'), 44u);
+  EXPECT_EQ(header.rfind('#'), 78u);
+}
+
+}  // namespace
