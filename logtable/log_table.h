@@ -1,0 +1,76 @@
+// The lines of a log or list file held in memory as a chain: found by key,
+// replaced or added, and written back to the file.
+#ifndef VESK_LOGTABLE_LOG_TABLE_H_
+#define VESK_LOGTABLE_LOG_TABLE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+enum : int {
+  LOG_OK = 0,
+  LOG_NO_TABLE = 400,    // the handle is none: there is no table
+  LOG_NOT_FOUND = 401,   // no line begins with the key
+  LOG_FILE_ERROR = 999,  // log_save could not open or write the file
+};
+
+enum : int {
+  SAVE_REPLACE = 0,  // create the file, or replace it when it exists
+};
+
+struct LogEntry {
+  LogEntry* prev = nullptr;
+  LogEntry* next = nullptr;
+  std::unique_ptr<std::string> text;  // the line as passed in; none in the open slot
+  uint16_t status = 0;  // result of the last file-system call of log_save for this entry
+  size_t order = 0;     // place in the chain, for the name index
+};
+
+struct LogChain;  // owns the entries and the index of names (log_table.cc)
+
+// The caller's handle: the current entry of a chain, or none when there is no
+// table. The operations move it.
+struct LogTable {
+  LogEntry* entry = nullptr;
+  std::shared_ptr<LogChain> chain;
+};
+
+struct LogQuery {
+  std::string key;        // what a matching line begins with
+  size_t key_length = 0;  // how many bytes of key are compared
+  std::string line;       // search: receives the found line; update: the new line
+  size_t line_size = 0;   // search: room in line; update: bytes of the new line
+};
+
+// A new table: the open slot alone.
+LogTable log_new();
+
+// First entry, and last entry (the open slot), of the chain that holds
+// |entry|; none for none.
+LogEntry* log_head(LogEntry* entry);
+LogEntry* log_tail(LogEntry* entry);
+
+// Adds a copy of the first |length| bytes of |line| as the new last line.
+int log_append(LogTable& table, std::string_view line, size_t length);
+
+// The first line, in chain order, whose first key_length bytes equal those of
+// key: copied into query.line (at most line_size bytes). LOG_OK, LOG_NOT_FOUND
+// or LOG_NO_TABLE.
+int log_find(LogTable& table, LogQuery& query);
+
+// Replaces the first line that begins with the key by the first line_size
+// bytes of query.line, or appends that line when there is none.
+int log_update(LogTable& table, LogQuery& query);
+
+// As log_find and log_update, but a line belongs to the key only when the key
+// is followed by a blank, a tab, a line end or the end of the line; the whole
+// line is copied out. Found through an index, not a linear search.
+int log_find_name(LogTable& table, LogQuery& query);
+int log_update_name(LogTable& table, LogQuery& query);
+
+// Writes every line byte for byte to |path| (atomically replacing the file).
+int log_save(LogTable& table, const std::string& path, int mode);
+
+#endif  // VESK_LOGTABLE_LOG_TABLE_H_

@@ -1,0 +1,342 @@
+#include "logtable/log_table.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The texts of the chain, in order, as reached by following the links.
+std::vector<std::string> texts_of(const LogTable& table) {
+  std::vector<std::string> texts;
+  for (LogEntry* entry = log_head(table.entry); entry != nullptr; entry = entry->next) {
+    if (entry->text != nullptr) texts.push_back(*entry->text);
+  }
+  return texts;
+}
+
+LogTable table_of(const std::vector<std::string>& lines) {
+  LogTable table = log_new();
+  for (const std::string& line : lines) log_append(table, line, line.size());
+  return table;
+}
+
+LogQuery query_for(const std::string& key, size_t line_size, const std::string& line = "") {
+  LogQuery query;
+  query.key = key;
+  query.key_length = key.size();
+  query.line = line;
+  query.line_size = line_size;
+  return query;
+}
+
+TEST(LogTableTest, NewTableIsTheOpenSlotAlone) {
+  LogTable table = log_new();
+  ASSERT_NE(table.entry, nullptr);
+  EXPECT_EQ(table.entry->text, nullptr);
+  EXPECT_EQ(log_head(table.entry), table.entry);
+  EXPECT_EQ(log_tail(table.entry), table.entry);
+
+  LogQuery query = query_for("", 81, "before");
+  EXPECT_EQ(log_find(table, query), LOG_NOT_FOUND);
+  EXPECT_EQ(log_find_name(table, query), LOG_NOT_FOUND);
+  EXPECT_EQ(query.line, "before");
+}
+
+TEST(LogTableTest, AppendAddsLinesInOrderAndMovesToTheOpenSlot) {
+  LogTable table = log_new();
+  LogEntry* first_slot = table.entry;
+  EXPECT_EQ(log_append(table, "A.C 05JAN92 03:04:05 PM\n", 24), LOG_OK);
+  EXPECT_EQ(log_append(table, "B.C\r\n", 5), LOG_OK);
+  EXPECT_EQ(log_append(table, "C.C and more", 3), LOG_OK);  // only length bytes are taken
+  EXPECT_EQ(texts_of(table),
+            (std::vector<std::string>{"A.C 05JAN92 03:04:05 PM\n", "B.C\r\n", "C.C"}));
+
+  // The first slot was filled in place, and the handle follows the open slot.
+  EXPECT_EQ(log_head(table.entry), first_slot);
+  EXPECT_EQ(table.entry->text, nullptr);
+  EXPECT_EQ(log_tail(first_slot), table.entry);
+  EXPECT_EQ(table.entry->prev->next, table.entry);
+  EXPECT_EQ(log_head(table.entry)->prev, nullptr);
+}
+
+TEST(LogTableTest, FindTakesTheFirstLineThatBeginsWithTheKey) {
+  LogTable table = table_of({"A.CPP 01\n", "A.C 02\n", "a.c 03\n", "B\n", "B.C 04\n"});
+  struct Case {
+    std::string key;
+    size_t key_length;
+    int result;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"A.C", 3, LOG_OK, "A.CPP 01\n"},  // nothing has to follow the key
+      {"a.c", 3, LOG_OK, "a.c 03\n"},    // letter case matters
+      {"B.C", 3, LOG_OK, "B.C 04\n"},    // "B\n" is too short to match
+      {"B.CX", 3, LOG_OK, "B.C 04\n"},   // only key_length bytes are compared
+      {"", 0, LOG_OK, "A.CPP 01\n"},     // an empty key matches every line
+      {"A.CPP 01\nX", 10, LOG_NOT_FOUND, "unchanged"},
+      {"C", 1, LOG_NOT_FOUND, "unchanged"},
+      {"A.C", 4, LOG_NOT_FOUND, "unchanged"},  // a key shorter than key_length
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    LogQuery query = query_for(c.key, 81, "unchanged");
+    query.key_length = c.key_length;
+    LogEntry* before = table.entry;
+    EXPECT_EQ(log_find(table, query), c.result);
+    EXPECT_EQ(query.line, c.line);
+    if (c.result == LOG_OK) {
+      ASSERT_NE(table.entry->text, nullptr);
+      EXPECT_EQ(*table.entry->text, c.line);  // the handle is on the found line
+    } else {
+      EXPECT_EQ(table.entry, before);
+    }
+  }
+}
+
+TEST(LogTableTest, FindCutsTheCopyToTheRoomGiven) {
+  const std::string long_line(100, 'x');
+  LogTable table = table_of({long_line});
+  LogQuery query = query_for("x", 81);
+  EXPECT_EQ(log_find(table, query), LOG_OK);
+  EXPECT_EQ(query.line, long_line.substr(0, 81));
+
+  query.line_size = 1000;
+  EXPECT_EQ(log_find(table, query), LOG_OK);
+  EXPECT_EQ(query.line, long_line);
+}
+
+TEST(LogTableTest, UpdateReplacesTheFirstMatchInPlace) {
+  LogTable table = table_of({"A.CPP 01\n", "A.C 02\n", "B.C 03\n"});
+  LogQuery query = query_for("A.C", 9);
+  query.line = std::string("A.C 99\n\0junk", 12);  // the zero byte ends the new line
+  EXPECT_EQ(log_update(table, query), LOG_OK);
+  EXPECT_EQ(texts_of(table), (std::vector<std::string>{"A.C 99\n", "A.C 02\n", "B.C 03\n"}));
+  EXPECT_EQ(*table.entry->text, "A.C 99\n");
+  EXPECT_EQ(table.entry->prev, nullptr);
+  // The search's copy-out overwrote the query's line with the old line.
+  EXPECT_EQ(query.line, std::string("A.CPP 01\n").substr(0, 9));
+
+  LogQuery cut = query_for("B.C", 4, "B.C 77\n");  // only line_size bytes make the new line
+  EXPECT_EQ(log_update(table, cut), LOG_OK);
+  EXPECT_EQ(texts_of(table), (std::vector<std::string>{"A.C 99\n", "A.C 02\n", "B.C "}));
+  EXPECT_EQ(cut.line, "B.C ");
+}
+
+TEST(LogTableTest, UpdateAppendsAnAbsentKeyAtTheEnd) {
+  LogTable table = table_of({"A.C 01\n", "B.C 02\n"});
+  LogQuery query = query_for("C.C", 7, "C.C 03\n");
+  EXPECT_EQ(log_update(table, query), LOG_OK);
+  EXPECT_EQ(texts_of(table), (std::vector<std::string>{"A.C 01\n", "B.C 02\n", "C.C 03\n"}));
+  EXPECT_EQ(table.entry->text, nullptr);
+  EXPECT_EQ(*table.entry->prev->text, "C.C 03\n");
+  EXPECT_EQ(query.line, "C.C 03\n");
+}
+
+TEST(LogTableTest, WholeNameMatchSkipsLongerNames) {
+  LogTable table = table_of({"A.CPP 01\n", "A.C\t02\n", "A.C 03\n", "B.C\r\n", "C.C", "D.C\n",
+                             "MY FILE.C 04\n", "MY OTHER.C 05\n"});
+  struct Case {
+    std::string key;
+    int result;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"A.C", LOG_OK, "A.C\t02\n"},  // not A.CPP, and the first of the two A.C lines
+      {"A.CPP", LOG_OK, "A.CPP 01\n"},
+      {"B.C", LOG_OK, "B.C\r\n"},
+      {"C.C", LOG_OK, "C.C"},  // the end of the text ends the name
+      {"D.C", LOG_OK, "D.C\n"},
+      {"MY OTHER.C", LOG_OK, "MY OTHER.C 05\n"},  // a name with a blank
+      {"MY", LOG_OK, "MY FILE.C 04\n"},
+      {"A", LOG_NOT_FOUND, "unchanged"},
+      {"a.c", LOG_NOT_FOUND, "unchanged"},
+      {"A.C 0", LOG_NOT_FOUND, "unchanged"},
+      {"E.C", LOG_NOT_FOUND, "unchanged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    LogQuery query = query_for(c.key, 2, "unchanged");  // a small line_size: no cut here
+    LogEntry* before = table.entry;
+    EXPECT_EQ(log_find_name(table, query), c.result);
+    EXPECT_EQ(query.line, c.line);
+    if (c.result == LOG_OK) {
+      ASSERT_NE(table.entry->text, nullptr);
+      EXPECT_EQ(*table.entry->text, c.line);
+    } else {
+      EXPECT_EQ(table.entry, before);
+    }
+  }
+}
+
+TEST(LogTableTest, UpdateNameReplacesTheWholeNameOrAppends) {
+  LogTable table = table_of({"A.CPP 01\n", "A.C 02\n"});
+  LogQuery query = query_for("A.C", 7, "A.C 99\n");
+  EXPECT_EQ(log_update_name(table, query), LOG_OK);
+  EXPECT_EQ(texts_of(table), (std::vector<std::string>{"A.CPP 01\n", "A.C 99\n"}));
+  EXPECT_EQ(*table.entry->text, "A.C 99\n");
+  EXPECT_EQ(query.line, "A.C 02\n");
+
+  LogQuery absent = query_for("A", 5, "A 77\n");
+  EXPECT_EQ(log_update_name(table, absent), LOG_OK);
+  EXPECT_EQ(texts_of(table), (std::vector<std::string>{"A.CPP 01\n", "A.C 99\n", "A 77\n"}));
+  EXPECT_EQ(table.entry->text, nullptr);
+
+  LogQuery found = query_for("A", 81);
+  EXPECT_EQ(log_find_name(table, found), LOG_OK);
+  EXPECT_EQ(found.line, "A 77\n");
+}
+
+// The name index has to follow every change of text, whichever operation
+// makes it, and keep the chain order when a line takes a name that a later
+// line already holds.
+TEST(LogTableTest, NameIndexFollowsChangedNames) {
+  LogTable table = table_of({"X.C 01\n", "Y.C 02\n", "Z.C 03\n"});
+  LogQuery rename = query_for("X.C", 7, "Z.C 11\n");  // a generic update, ahead of line 3
+  EXPECT_EQ(log_update(table, rename), LOG_OK);
+  rename = query_for("Y.C", 7, "W.C 22\n");  // an update by name
+  EXPECT_EQ(log_update_name(table, rename), LOG_OK);
+  EXPECT_EQ(texts_of(table), (std::vector<std::string>{"Z.C 11\n", "W.C 22\n", "Z.C 03\n"}));
+
+  // Each pair: a name and the line found for it; an empty line for none.
+  auto expect_names = [&table](const std::vector<std::pair<std::string, std::string>>& names) {
+    for (const auto& [key, line] : names) {
+      SCOPED_TRACE(key);
+      LogQuery query = query_for(key, 81);
+      EXPECT_EQ(log_find_name(table, query), line.empty() ? LOG_NOT_FOUND : LOG_OK);
+      EXPECT_EQ(query.line, line);
+    }
+  };
+  expect_names({{"Z.C", "Z.C 11\n"}, {"W.C", "W.C 22\n"}, {"X.C", ""}, {"Y.C", ""}});
+
+  // Line 1 leaves Z.C again: line 3 is then the first Z.C line.
+  rename = query_for("Z.C 11", 7, "V.C 33\n");
+  EXPECT_EQ(log_update(table, rename), LOG_OK);
+  expect_names({{"Z.C", "Z.C 03\n"}, {"V.C", "V.C 33\n"}, {"W.C", "W.C 22\n"}});
+}
+
+TEST(LogTableTest, EveryOperationWithoutATableSaysSo) {
+  LogTable none;
+  LogQuery query = query_for("A", 81, "A 1\n");
+  EXPECT_EQ(log_append(none, "A\n", 2), LOG_NO_TABLE);
+  EXPECT_EQ(log_find(none, query), LOG_NO_TABLE);
+  EXPECT_EQ(log_update(none, query), LOG_NO_TABLE);
+  EXPECT_EQ(log_find_name(none, query), LOG_NO_TABLE);
+  EXPECT_EQ(log_update_name(none, query), LOG_NO_TABLE);
+  EXPECT_EQ(log_save(none, "unused.log", SAVE_REPLACE), LOG_NO_TABLE);
+  EXPECT_EQ(log_head(nullptr), nullptr);
+  EXPECT_EQ(log_tail(nullptr), nullptr);
+  EXPECT_EQ(none.entry, nullptr);
+  EXPECT_EQ(query.line, "A 1\n");
+}
+
+class LogSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("log_table_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(LogSaveTest, WritesTheTextsByteForByteAndNothingMore) {
+  const std::string path = (dir_ / "run.log").string();
+  write_file(path, std::string(500, '#'));  // a longer old file is replaced whole
+  const std::vector<std::string> lines = {"A.C 05JAN92 03:04:05 PM\n", "B.C\r\n", "\n",
+                                          std::string("Z\0Z", 3), "no line end"};
+  std::string expected;
+  for (const std::string& line : lines) expected += line;
+  LogTable table = table_of(lines);
+  EXPECT_EQ(log_save(table, path, SAVE_REPLACE), LOG_OK);
+  EXPECT_EQ(read_file(path), expected);
+  for (LogEntry* entry = log_head(table.entry); entry != nullptr; entry = entry->next) {
+    EXPECT_EQ(entry->status, 0);
+  }
+
+  // Saving again adds nothing: the file does not grow by itself.
+  EXPECT_EQ(log_save(table, path, SAVE_REPLACE), LOG_OK);
+  EXPECT_EQ(read_file(path), expected);
+}
+
+TEST_F(LogSaveTest, EmptyTableSavesAnEmptyFile) {
+  const std::string path = (dir_ / "empty.log").string();
+  LogTable table = log_new();
+  EXPECT_EQ(log_save(table, path, SAVE_REPLACE), LOG_OK);
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+  EXPECT_EQ(table.entry->status, 0);
+}
+
+// Enough lines to fill several write chunks, with lines of uneven length so
+// that the chunk edges fall at different places.
+TEST_F(LogSaveTest, LongTableIsWrittenWhole) {
+  const std::string path = (dir_ / "long.log").string();
+  LogTable table = log_new();
+  std::string expected;
+  for (int i = 0; i < 30000; ++i) {
+    std::string line = "FILE" + std::to_string(i) + ".C " + std::string(i % 17, '-') + "\n";
+    log_append(table, line, line.size());
+    expected += line;
+  }
+  ASSERT_GT(expected.size(), 4u * 64 * 1024);
+  EXPECT_EQ(log_save(table, path, SAVE_REPLACE), LOG_OK);
+  EXPECT_EQ(read_file(path), expected);
+}
+
+TEST_F(LogSaveTest, MissingDirectoryFailsWithTheCodeInTheFirstEntry) {
+  const fs::path path = dir_ / "missing" / "run.log";
+  LogTable table = table_of({"A.C 01\n", "B.C 02\n"});
+  EXPECT_EQ(log_save(table, path.string(), SAVE_REPLACE), LOG_FILE_ERROR);
+  LogEntry* first = log_head(table.entry);
+  EXPECT_NE(first->status, 0);
+  EXPECT_EQ(first->next->status, 0);  // nothing else was tried
+  EXPECT_FALSE(fs::exists(path.parent_path()));
+}
+
+TEST_F(LogSaveTest, FailedSaveLeavesTheOldFileWhole) {
+  // A directory stands where the file should be: it cannot be replaced.
+  const fs::path path = dir_ / "taken.log";
+  fs::create_directory(path);
+  write_file(path / "inside", "old");
+  LogTable table = table_of({"A.C 01\n"});
+  EXPECT_EQ(log_save(table, path.string(), SAVE_REPLACE), LOG_FILE_ERROR);
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_EQ(read_file(path / "inside"), "old");
+  // No temporary file is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(LogSaveTest, FileThatMayNotBeWrittenKeepsItsContent) {
+  const fs::path locked = dir_ / "locked.log";
+  write_file(locked, "old\n");
+  fs::permissions(locked, fs::perms::owner_read);
+  if (std::ofstream(locked, std::ios::app)) {
+    GTEST_SKIP() << "permission bits do not bind this user";
+  }
+  LogTable table = table_of({"A.C 01\n"});
+  EXPECT_EQ(log_save(table, locked.string(), SAVE_REPLACE), LOG_FILE_ERROR);
+  EXPECT_NE(log_head(table.entry)->status, 0);
+  EXPECT_EQ(read_file(locked), "old\n");
+}
+
+}  // namespace
