@@ -1,0 +1,129 @@
+// The log run (print what changed since the time logged for each file) and
+// the list run (print what changed among the files a list names).
+#include <string>
+
+#include "format/page_printer.h"
+#include "logtable/log_table.h"
+#include "platform/platform.h"
+#include "run/run.h"
+#include "settings/dates.h"
+#include "settings/settings.h"
+
+namespace {
+
+// Blanks, tabs and line ends separate the fields of a line.
+bool is_separator(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Time between two entries of a list run.
+constexpr int kListPauseMilliseconds = 250;
+
+}  // namespace
+
+LogLineFields parse_log_line(const std::string& line) {
+  LogLineFields fields;
+  std::string* targets[] = {&fields.name, &fields.date, &fields.time, &fields.half_day};
+  size_t at = 0;
+  for (std::string* target : targets) {
+    while (at < line.size() && is_separator(line[at])) ++at;
+    if (at == line.size()) break;
+    size_t end = at;
+    while (end < line.size() && !is_separator(line[end])) ++end;
+    target->assign(line, at, end - at);
+    at = end;
+  }
+  return fields;
+}
+
+void load_log(RunState& run) {
+  run.log = log_new();
+  TextFile file;
+  if (!open_text_file(settings.log_path, file, /*for_update=*/true)) {
+    console_write(settings.log_path + " does not exist. " + settings.log_path +
+                  " will be created\n");
+    return;
+  }
+  std::string line;
+  while (read_text_line(file, line)) {
+    // A last line without its line end gets one, so that a line appended
+    // later is not glued to it.
+    if (line.back() != '\n') line.push_back('\n');
+    log_append(run.log, line, line.size());
+  }
+  close_text_file(file);
+}
+
+int64_t logged_time(RunState& run, const std::string& name, bool& lost) {
+  LogQuery query;
+  query.key = name;
+  query.key_length = name.size();
+  int result = log_find_name(run.log, query);
+  lost = result == LOG_NO_TABLE;
+  if (result != LOG_OK) return 0;
+  LogLineFields fields = parse_log_line(query.line);
+  return log_time(fields.date, fields.time, fields.half_day);
+}
+
+void record_printed(RunState& run, const std::string& name, const std::string& timestamp) {
+  LogQuery query;
+  query.key = name;
+  query.key_length = name.size();
+  query.line = name + " " + timestamp + "\n";
+  query.line_size = query.line.size();
+  log_update_name(run.log, query);
+}
+
+int list_run(RunState& run) {
+  TextFile list;
+  if (!open_text_file(settings.log_path, list, /*for_update=*/true)) {
+    console_write(settings.log_path + " could not be opened\n");
+    return 4;
+  }
+  run.log = log_new();
+
+  std::string line;
+  while (read_text_line(list, line)) {
+    LogLineFields fields = parse_log_line(upper_case(line));
+    int64_t stored_time = log_time(fields.date, fields.time, fields.half_day);
+    std::string new_line =
+        fields.name + " " + fields.date + " " + fields.time + " " + fields.half_day + "\n";
+    console_write(kStatusIndent + fields.name + "\r");
+
+    std::vector<FoundFile> found;
+    if (!fields.name.empty()) found = find_files(fields.name);
+    if (found.empty()) {
+      console_write("Missing\n");
+    } else {
+      const FoundFile& entry = found.front();
+      current_file_size = entry.size;
+      int64_t time = file_time(entry.date_word, entry.time_word);
+      std::string timestamp = format_timestamp(time);
+      if (!later_than(time, stored_time) || !passes_date_filter(time)) {
+        console_write("Skipped\n");
+      } else {
+        int status = print_one_file(run, fields.name, fields.name, timestamp);
+        if (status == kNotReadable) {
+          // Found by the search but not openable under the name the list
+          // gives (a name with wildcards, say): the line keeps its old time.
+          console_write("Unreadable\n");
+        } else if (status != 0) {
+          close_text_file(list);
+          return status;
+        } else {
+          // The list run sends no restore string after a file.
+          run.header_template.clear();
+          run.footer_template.clear();
+          run.page_map.clear();
+          console_write("Printed\n");
+          new_line = fields.name + " " + timestamp + "\n";
+        }
+      }
+    }
+    log_append(run.log, new_line, new_line.size());
+    sleep_ms(kListPauseMilliseconds);
+  }
+  close_text_file(list);
+  log_save(run.log, settings.log_path, SAVE_REPLACE);
+  return 0;
+}

@@ -1,0 +1,134 @@
+#include "run/run.h"
+
+#include <string>
+#include <vector>
+
+#include "format/page_geometry.h"
+#include "format/page_printer.h"
+#include "printer/printer_definition.h"
+#include "printer/printer_setup.h"
+#include "settings/dates.h"
+#include "settings/settings.h"
+#include "settings/switches.h"
+#include "settings/usage.h"
+
+namespace {
+
+const char kBanner[] =
+    "VESK.EXE ver 1.04  Source listing printer, by the VESK developers\n"
+    "Copyright (c) 2026 The VESK developers.  All rights reserved.\n";
+
+}  // namespace
+
+std::string upper_case(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool later_than(int64_t file_time, int64_t stored_time) {
+  return static_cast<uint64_t>(file_time) > static_cast<uint64_t>(stored_time);
+}
+
+std::string program_base_name(const std::string& program_path) {
+  size_t slash = program_path.find_last_of("/\\");
+  std::string base = slash == std::string::npos ? program_path : program_path.substr(slash + 1);
+  size_t dot = base.find('.');
+  if (dot != std::string::npos) base.resize(dot);
+  return base;
+}
+
+int run_program(const std::vector<std::string>& args) {
+  console_write(kBanner);
+  std::string base_name = program_base_name(args[0]);
+  if (args.size() == 1) {
+    show_usage(base_name);
+    return 0;
+  }
+
+  load_defaults(base_name);
+
+  RunState run;
+  std::string first = upper_case(args[1]);
+  if (first.compare(0, 3, "/F:") == 0 || first.compare(0, 3, "-F:") == 0) {
+    settings.log_path = args[1].substr(3);
+    settings.run_flags |= RUN_LIST;
+  } else {
+    run.file_spec = args[1];
+  }
+
+  int status = apply_switches(args);
+  if (status != 0) return status;
+  status = read_printer_definition();
+  if (status != 0) return status;
+  status = apply_switches(args);
+  if (status != 0) return status;
+
+  // A page without a body line would never read the file.
+  if (make_page_map().find(kMapBody) == std::string::npos) {
+    console_write("\nPage layout leaves no room for text\n");
+    return 3;
+  }
+
+  if (settings.run_flags & RUN_LIST) {
+    status = list_run(run);
+  } else {
+    if (settings.run_flags & RUN_LOG) load_log(run);
+    status = search_run(run);
+  }
+  if (run.printer.file != nullptr) close_destination(run.printer);
+  return status;
+}
+
+int print_one_file(RunState& run, const std::string& open_name, const std::string& shown_name,
+                   const std::string& timestamp) {
+  TextFile source;
+  if (!open_text_file(open_name, source)) return kNotReadable;
+  if (open_printer(run.printer) != 0) {
+    close_text_file(source);
+    console_write("\nDestination " + settings.destination + " could not be opened\n");
+    return 1;
+  }
+  build_page_geometry(shown_name, timestamp, run.header_template, run.footer_template,
+                      run.page_map);
+  print_file(source, run.printer, run.header_template, run.footer_template, run.page_map);
+  close_text_file(source);
+  return 0;
+}
+
+int search_run(RunState& run) {
+  const bool log_run = (settings.run_flags & RUN_LOG) != 0;
+  for (const FoundFile& entry : find_files(run.file_spec)) {
+    current_file_size = entry.size;
+    int64_t stored_time = 0;
+    if (log_run) {
+      bool lost = false;
+      stored_time = logged_time(run, entry.name, lost);
+      if (lost) {
+        console_write("\n Internal error \"Log Table lost\" \n");
+        return LOG_NO_TABLE;
+      }
+    }
+    console_write(kStatusIndent + entry.name + "\r");
+
+    int64_t time = file_time(entry.date_word, entry.time_word);
+    std::string timestamp = format_timestamp(time);
+    if (!later_than(time, stored_time) || !passes_date_filter(time)) {
+      console_write("\rSkipped\n");
+      continue;
+    }
+
+    int status = print_one_file(run, entry.path, entry.name, timestamp);
+    if (status == kNotReadable) {
+      console_write("\rUnreadable\n");
+      continue;
+    }
+    if (status != 0) return status;
+    console_write("Printed\n");
+    if (log_run) record_printed(run, entry.name, timestamp);
+    restore_printer(run.printer, run.header_template, run.footer_template, run.page_map);
+  }
+  if (log_run) log_save(run.log, settings.log_path, SAVE_REPLACE);
+  return 0;
+}

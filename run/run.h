@@ -1,0 +1,80 @@
+// The run driver: start-up in its fixed order, the choice of run mode, the
+// search loop over the matching files, and the log and list runs that print
+// only what changed.
+#ifndef VESK_RUN_RUN_H_
+#define VESK_RUN_RUN_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "logtable/log_table.h"
+#include "platform/platform.h"
+
+// What main holds for one run.
+struct RunState {
+  std::string file_spec;  // the first argument, as typed
+  Destination printer;    // opened at the first printed file
+  LogTable log;           // log or list run only
+  // The per-file texts of the file being printed, from build_page_geometry
+  // until they are released after printing.
+  std::string header_template;
+  std::string footer_template;
+  std::string page_map;
+};
+
+// The status line of a file begins with these ten blanks and its name.
+constexpr char kStatusIndent[] = "          ";
+
+// ASCII letters a to z turned into capitals.
+std::string upper_case(std::string text);
+
+// The time test: a file is printed only when its time is later than the
+// stored one, both taken as unsigned numbers.
+bool later_than(int64_t file_time, int64_t stored_time);
+
+// The program's base name: after the last '/' or '\' of its path, up to the
+// first '.'.
+std::string program_base_name(const std::string& program_path);
+
+// The whole program; returns the exit status.
+int run_program(const std::vector<std::string>& args);
+
+// The search loop over the file specification, as a plain or a log run.
+int search_run(RunState& run);
+
+// The list run over the list file settings.log_path.
+int list_run(RunState& run);
+
+// Prints one file that passed the time test and the date filter: |open_name|
+// is opened for reading, |shown_name| goes into the header or footer. The
+// per-file texts stay in |run| for the caller to release. Returns 0 when
+// printed, kNotReadable when the file could not be opened (nothing was sent
+// then), or the exit status 1 when the destination cannot be opened (after
+// saying so).
+constexpr int kNotReadable = -1;
+int print_one_file(RunState& run, const std::string& open_name, const std::string& shown_name,
+                   const std::string& timestamp);
+
+// Log run: loads settings.log_path into run.log (a missing log is announced
+// and started empty).
+void load_log(RunState& run);
+
+// Log run: the time logged for |name|, 0 when it has no line. Sets |lost| when
+// the table is gone.
+int64_t logged_time(RunState& run, const std::string& name, bool& lost);
+
+// Log run: records |name| as printed with its last-write |timestamp|.
+void record_printed(RunState& run, const std::string& name, const std::string& timestamp);
+
+// The fields of a log or list line: name, date, time and AM/PM, blank
+// separated, with the defaults of a line that holds fewer tokens.
+struct LogLineFields {
+  std::string name;
+  std::string date = "01JAN80";
+  std::string time = "01:00:00";
+  std::string half_day = "AM";
+};
+LogLineFields parse_log_line(const std::string& line);
+
+#endif  // VESK_RUN_RUN_H_

@@ -1,0 +1,103 @@
+// Runs the built program in a scratch directory with its own PATH, TZ and VESK
+// variable, and reads back what it wrote.
+#ifndef VESK_TESTS_E2E_SUPPORT_H_
+#define VESK_TESTS_E2E_SUPPORT_H_
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// The two banner lines that start every run.
+inline const std::string kBanner =
+    "VESK.EXE ver 1.04  Source listing printer, by the VESK developers\n"
+    "Copyright (c) 2026 The VESK developers.  All rights reserved.\n";
+
+struct RunResult {
+  int status = -1;
+  std::string out;  // standard output and standard error together
+};
+
+class ScratchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* binary = std::getenv("VESK_BINARY");
+    ASSERT_NE(binary, nullptr) << "VESK_BINARY names the program under test";
+    binary_ = binary;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("vesk-e2e-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  void write(const std::string& name, const std::string& bytes) {
+    fs::path path = dir_ / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  bool exists(const std::string& name) { return fs::exists(dir_ / name); }
+
+  // Sets a file's last-write time, read as local time in the zone of the run.
+  void touch(const std::string& name, const std::string& when, const std::string& tz = "UTC") {
+    std::string command =
+        "TZ='" + tz + "' touch -d '" + when + "' '" + (dir_ / name).string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  // Runs `vesk <args>` in the scratch directory. |env| holds extra
+  // assignments for env(1), such as "VESK='/N /HD'"; |input| is standard input.
+  RunResult run(const std::string& args, const std::string& env = "", const std::string& input = "",
+                const std::string& tz = "UTC") {
+    write(".stdin", input);
+    std::string command = "cd '" + dir_.string() + "' && env -i PATH='" + dir_.string() +
+                          "/bin:/usr/bin:/bin' TZ='" + tz + "' " + env + " '" + binary_ + "' " +
+                          args + " > .stdout 2>&1 < .stdin; echo $? > .status";
+    int shell = std::system(command.c_str());
+    EXPECT_EQ(shell, 0) << command;
+    RunResult result;
+    result.out = read(".stdout");
+    result.status = std::atoi(read(".status").c_str());
+    return result;
+  }
+
+  fs::path dir_;
+  std::string binary_;
+};
+
+// Line feeds turned into the carriage return + line feed pairs that the
+// destination receives.
+inline std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace e2e
+
+#endif  // VESK_TESTS_E2E_SUPPORT_H_

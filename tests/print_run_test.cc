@@ -1,0 +1,161 @@
+// End-to-end: the plain run, start-up and its exit statuses.
+#include <string>
+
+#include "tests/e2e_support.h"
+
+namespace {
+
+using e2e::crlf;
+using e2e::kBanner;
+
+// Reset, 6 lines per inch, 10 characters per inch, and a restore string.
+const char kDefinition[] =
+    "* test printer\n"
+    "INIT 1BH 40H\n"
+    "6LPI 1BH 32H\n"
+    "10CPI 1BH 50H\n"
+    "RESTORE 1BH 52H\n";
+const std::string kSetUp =
+    "\x1b@\x1b"
+    "2\x1bP";
+const std::string kRestore = "\x1bR";
+
+class PrintRun : public e2e::ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    write("VESK.DEF", kDefinition);
+  }
+};
+
+// A ten-line page with a header and numbered lines; seven lines of text make
+// two pages, the second completed to the end of the map.
+TEST_F(PrintRun, PrintsPagesWithHeaderAndLineNumbers) {
+  write("a.c", "l1\nl2\nl3\nl4\nl5\nl6\nl7\n");
+  touch("a.c", "1992-01-05 13:02:03");
+  auto result = run("a.c /PL:10 /TM:1 /BM:1 /LL:40 /HD /N /PD:out.prn");
+  EXPECT_EQ(result.status, 0);
+
+  // Date from column 0, the name from column 23, the page number in 34 to 37.
+  const std::string header =
+      "05JAN92 01:02:02 PM" + std::string(4, ' ') + "A.C" + std::string(8, ' ');
+  std::string page1 =
+      "\n" + header + "   1\n\n" + "   1|l1\n   2|l2\n   3|l3\n   4|l4\n   5|l5\n   6|l6\n" + "\n";
+  std::string page2 = "\n" + header + "   2\n\n" + "   7|l7\n\n\n\n\n\n" + "\n";
+  EXPECT_EQ(read("out.prn"), kSetUp + crlf(page1 + page2) + kRestore);
+
+  // The progress count shows the bytes still to read before every printed line.
+  std::string progress = "\r00021\r";
+  const char* before_each_line[] = {"18", "18", "18", "18", "15", "12", "09", "06", "03", "00"};
+  for (const char* left : before_each_line) progress += std::string("\r000") + left + " \r";
+  for (int line = 0; line < 10; ++line) progress += "\r00000 \r";
+  progress += "\r00000 \r";
+  EXPECT_EQ(result.out, kBanner + "          a.c\r" + progress + "Printed\n");
+}
+
+TEST_F(PrintRun, EveryFileGetsTheSetUpAndTheRestoreOnOneDestination) {
+  write("b.txt", "two\n");
+  write("a.txt", "one\n");
+  write("c.dat", "not matched\n");
+  write(".hidden.txt", "never found\n");
+  std::filesystem::create_directory(dir_ / "d.txt");
+  auto result = run("'*.txt' /PL:3 /TM:0 /BM:0 /PD:out.prn");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(read("out.prn"),
+            kSetUp + crlf("one\n\n\n") + kRestore + kSetUp + crlf("two\n\n\n") + kRestore);
+  EXPECT_NE(result.out.find("          a.txt\r"), std::string::npos);
+  EXPECT_LT(result.out.find("a.txt"), result.out.find("b.txt"));
+  EXPECT_EQ(result.out.find("hidden"), std::string::npos);
+}
+
+TEST_F(PrintRun, EmptyFilePrintsNothingButItsSetUp) {
+  write("empty.c", "");
+  auto result = run("empty.c /PD:out.prn");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(read("out.prn"), kSetUp + kRestore);
+  EXPECT_EQ(result.out, kBanner + "          empty.c\r\r00000\r\r00000 \rPrinted\n");
+}
+
+TEST_F(PrintRun, NothingMatchedEndsQuietlyWithoutOpeningTheDestination) {
+  auto result = run("'*.none' /PD:out.prn");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kBanner);
+  EXPECT_FALSE(exists("out.prn"));
+}
+
+TEST_F(PrintRun, StartUpFailuresEndWithTheirStatus) {
+  write("a.c", "x\n");
+  struct Case {
+    const char* args;
+    const char* input;
+    int status;
+    std::string out;
+  } cases[] = {
+      {"a.c /PF:missing.def", "", 4, "\nPrinter definition file missing.def could not be opened\n"},
+      {"a.c /X /N", "n", 2, "Invalid command line switch /X\nContinue? (Y/N) \n"},
+      {"a.c /x", "", 2, "Invalid command line switch /X\nContinue? (Y/N) \n"},
+      {"a.c /PL:3 /HD /FT /PD:out.prn", "", 3, "\nPage layout leaves no room for text\n"},
+      {"a.c /PD:no/such/dir/out.prn", "", 1,
+       "          a.c\r\nDestination no/such/dir/out.prn could not be opened\n"},
+  };
+  for (const Case& c : cases) {
+    auto result = run(c.args, "", c.input);
+    EXPECT_EQ(result.status, c.status) << c.args;
+    EXPECT_EQ(result.out, kBanner + c.out) << c.args;
+  }
+  EXPECT_FALSE(exists("out.prn"));
+}
+
+TEST_F(PrintRun, AnInvalidSwitchAnsweredYesGoesOn) {
+  write("a.c", "x\n");
+  auto result = run("a.c /Q /PL:1 /TM:0 /BM:0 /PD:out.prn", "", "y");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.substr(0, kBanner.size() + 48),
+            kBanner + "Invalid command line switch /Q\nContinue? (Y/N) \n");
+  EXPECT_EQ(read("out.prn"), kSetUp + crlf("x\n") + kRestore);
+}
+
+TEST_F(PrintRun, SettingsTakeDefaultsThenVeskThenDefinitionThenCommandLine) {
+  write("a.c", "x\n");
+  write("VESK.DEF", std::string(kDefinition) + "Destination fromdef.prn\n");
+  // The definition file's destination beats the one of the VESK variable.
+  auto result = run("a.c /PL:1 /TM:0 /BM:0", "VESK='/pd:fromvesk.prn /N'");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_FALSE(exists("fromvesk.prn"));
+  EXPECT_EQ(read("fromdef.prn"), kSetUp + crlf("   1|x\n") + kRestore);
+  // The command line beats both; a one-character token ends the variable.
+  result = run("a.c /PL:1 /TM:0 /BM:0 /PD:cmd.prn", "VESK='/S8 X /N'");
+  EXPECT_EQ(read("cmd.prn"), "\x1b@\x1bP" + crlf("x\n") + kRestore);
+}
+
+TEST_F(PrintRun, ConfigurationFileNamedAfterTheProgramIsFoundAlongPath) {
+  write("a.c", "x\n");
+  write("bin/vesk.cfg", "INIT 41H\n");
+  auto result = run("a.c /PL:1 /TM:0 /BM:0 /PD:out.prn");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(read("out.prn"), "A" + crlf("x\n"));
+}
+
+TEST_F(PrintRun, DateFilterSkipsFilesOfOtherDays) {
+  write("old.c", "old\n");
+  write("new.c", "new\n");
+  touch("old.c", "1992-01-04 23:59:59");
+  touch("new.c", "1992-01-05 00:00:00");
+  auto result = run("'*.c' /D:=1/5/92 /PL:1 /TM:0 /BM:0 /PD:out.prn");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kBanner + "          new.c\r\r00004\r\r00000 \r\r00000 \rPrinted\n" +
+                            "          old.c\r\rSkipped\n");
+  EXPECT_EQ(read("out.prn"), kSetUp + crlf("new\n") + kRestore);
+}
+
+TEST_F(PrintRun, SpecificationWithADirectoryOpensThereAndShowsTheBareName) {
+  write("Src/Main.C", "int main;\n");
+  auto result = run("'src/*.c' /PL:4 /TM:0 /BM:0 /HD /LL:60 /PD:out.prn");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("          Main.C\r"), std::string::npos);
+  std::string listing = read("out.prn");
+  EXPECT_NE(listing.find("MAIN.C"), std::string::npos);
+  EXPECT_NE(listing.find("int main;\r\n"), std::string::npos);
+}
+
+}  // namespace
