@@ -1,7 +1,6 @@
 #include "format/line_formatter.h"
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 #include "format/page_geometry.h"
@@ -19,17 +18,6 @@ constexpr char kFormFeed = 12;
 constexpr char kTab = 9;
 constexpr char kUnderscore = 19;
 constexpr char kItalic = 25;
-
-// Counts are clamped to this before they become whole numbers, as the page
-// geometry does, so that no conversion or sum overflows.
-constexpr double kLargestCount = static_cast<double>(int64_t{1} << 30);
-
-int64_t whole(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= kLargestCount) return static_cast<int64_t>(kLargestCount);
-  if (value <= -kLargestCount) return -static_cast<int64_t>(kLargestCount);
-  return static_cast<int64_t>(value);
-}
 
 // Bytes that need more than being copied: everything else is taken over in
 // runs, which keeps the common case to one append per run.
@@ -81,8 +69,8 @@ void format_line(std::string_view source_line, std::string& output_line, Destina
   const TabRuler& ruler = page_geometry.ruler;
   bool highlighting = settings.style_flags & STYLE_HIGHLIGHT_COMMENTS;
   bool control_codes = settings.style_flags & STYLE_CONTROL_CODES;
-  int64_t line_columns = whole(page_geometry.line_columns);
-  int64_t left = whole(page_geometry.left_columns);
+  int64_t line_columns = whole_count(page_geometry.line_columns);
+  int64_t left = whole_count(page_geometry.left_columns);
   size_t margin = left > 0 ? static_cast<size_t>(left) : 0;
   size_t continuation = left + 5 > 0 ? static_cast<size_t>(left + 5) : 0;
 
@@ -151,7 +139,7 @@ void format_line(std::string_view source_line, std::string& output_line, Destina
     } else if (c == kFormFeed) {
       output_line.push_back(kFormFeed);
       ++column;
-      page_line = static_cast<int32_t>(whole(page_geometry.page_lines));
+      page_line = static_cast<int32_t>(whole_count(page_geometry.page_lines));
       ++i;
     } else {
       if (control_codes) {

@@ -9,25 +9,18 @@
 
 PageGeometry page_geometry;
 
-namespace {
-
-// Counts are held as whole numbers no larger than this, so that an absurd
-// measurement (1e99, inf) converts without overflow and every sum formed from
-// a count (a position plus a few lines, a margin plus five) still fits an int32.
-constexpr int64_t kLargestCount = int64_t{1} << 30;
-
-// The whole-number part of |value|, truncated toward zero and clamped into
-// +-kLargestCount before the conversion; NaN counts as 0.
-int64_t whole(double value) {
+int64_t whole_count(double value) {
   if (std::isnan(value)) return 0;
   if (value >= static_cast<double>(kLargestCount)) return kLargestCount;
   if (value <= -static_cast<double>(kLargestCount)) return -kLargestCount;
   return static_cast<int64_t>(value);
 }
 
+namespace {
+
 // A buffer length: never negative.
 size_t length_of(double value) {
-  int64_t count = whole(value);
+  int64_t count = whole_count(value);
   return count > 0 ? static_cast<size_t>(count) : 0;
 }
 
@@ -76,7 +69,7 @@ double measurement_value(const std::string& text, int multiplier) {
 
 int16_t tab_width_columns(const std::string& text, int pitch) {
   std::string_view view = c_text(text);
-  int64_t columns = whole(std::strtod(view.data(), nullptr));
+  int64_t columns = whole_count(std::strtod(view.data(), nullptr));
   if (ends_in_inches(view)) columns *= pitch;
   // A width beyond the 16-bit range is taken as the largest width of its sign.
   if (columns > INT16_MAX) columns = INT16_MAX;
@@ -91,10 +84,11 @@ std::string make_page_map() {
   std::string map(length_of(g.page_lines), kMapBody);
 
   g.top_lines = measurement_value(settings.top_margin, settings.lines_per_inch);
-  set_roles(map, 0, whole(g.top_lines), kMapTop);
+  set_roles(map, 0, whole_count(g.top_lines), kMapTop);
 
   g.bottom_lines = measurement_value(settings.bottom_margin, settings.lines_per_inch);
-  set_roles(map, whole(g.page_lines - g.bottom_lines), whole(g.bottom_lines), kMapBottom);
+  set_roles(map, whole_count(g.page_lines - g.bottom_lines), whole_count(g.bottom_lines),
+            kMapBottom);
 
   g.line_columns = measurement_value(settings.line_length, settings.pitch);
   g.left_columns = measurement_value(settings.left_margin, settings.pitch);
@@ -102,7 +96,7 @@ std::string make_page_map() {
 
   g.ruler.fill('.');
   if (g.tab_columns == 0) g.tab_columns = 8;
-  int64_t stops = whole(std::floor(g.line_columns / g.tab_columns));
+  int64_t stops = whole_count(std::floor(g.line_columns / g.tab_columns));
   // The stops move away from position 0 in one direction, so the first one
   // outside the ruler ends the run.
   for (int64_t k = 0; k < stops; ++k) {
@@ -117,19 +111,19 @@ std::string make_page_map() {
       set_role(map, 1, kMapHeader);
       set_role(map, 2, kMapTop);
     } else {
-      int64_t row = whole(g.top_lines);
+      int64_t row = whole_count(g.top_lines);
       set_role(map, row, kMapHeader);
       set_role(map, row + 1, kMapTop);
     }
   }
   if (settings.run_flags & RUN_FOOTER) {
     if (g.bottom_lines <= 2.0) {
-      int64_t row = whole(g.page_lines - 3.0);
+      int64_t row = whole_count(g.page_lines - 3.0);
       set_role(map, row, kMapBottom);
       set_role(map, row + 1, kMapFooter);
       set_role(map, row + 2, kMapBottom);
     } else {
-      int64_t row = whole(g.page_lines - (g.bottom_lines + 2.0));
+      int64_t row = whole_count(g.page_lines - (g.bottom_lines + 2.0));
       set_role(map, row, kMapBottom);
       set_role(map, row + 1, kMapFooter);
     }
@@ -146,10 +140,10 @@ void build_page_geometry(const std::string& file_name, const std::string& date_t
   std::string_view name = c_text(file_name);
   std::string_view date = c_text(date_text);
   int64_t name_length = static_cast<int64_t>(name.size());
-  int64_t columns = whole(g.line_columns);
-  int64_t middle = whole(g.line_columns / 2);
+  int64_t columns = whole_count(g.line_columns);
+  int64_t middle = whole_count(g.line_columns / 2);
   int64_t half_tab = g.tab_columns / 2;
-  int64_t left = whole(g.left_columns);
+  int64_t left = whole_count(g.left_columns);
 
   // A template whose switch is off is never printed, so it stays empty.
   header_out.clear();

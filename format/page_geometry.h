@@ -30,6 +30,15 @@ struct PageGeometry {
 
 extern PageGeometry page_geometry;
 
+// Counts are held as whole numbers no larger than this, so that an absurd
+// measurement (1e99, inf) converts without overflow and every sum formed from
+// a count (a position plus a few lines, a margin plus five) still fits an int32.
+constexpr int64_t kLargestCount = int64_t{1} << 30;
+
+// A count used as a whole number: truncated toward zero and clamped into
+// +-kLargestCount before the conversion; NaN counts as 0.
+int64_t whole_count(double value);
+
 // The value of a measurement text: its leading number as the standard
 // text-to-double conversion reads it (0 when there is none), multiplied by
 // |multiplier| when the last character is i or I.

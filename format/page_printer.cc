@@ -1,6 +1,5 @@
 #include "format/page_printer.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -13,15 +12,10 @@ uint32_t current_file_size = 0;
 
 namespace {
 
-constexpr int32_t kLargestCount = int32_t{1} << 30;
-
-// The page length as a whole number, clamped like every count of the page
-// geometry; never negative.
+// The page length as a whole number; never negative.
 int32_t page_end() {
-  double lines = page_geometry.page_lines;
-  if (std::isnan(lines) || lines <= 0) return 0;
-  if (lines >= kLargestCount) return kLargestCount;
-  return static_cast<int32_t>(lines);
+  int64_t lines = whole_count(page_geometry.page_lines);
+  return lines > 0 ? static_cast<int32_t>(lines) : 0;
 }
 
 // The bytes still to read, shown in the console status line.
