@@ -23,7 +23,7 @@ demo: configure
 	cd samples && ../$(BUILD)/vesk "*.c" /HD /N /HC /WS /PF:demo.def /PD:../listing.prn
 	@echo
 	@echo "The listing went to listing.prn (printer commands shown as ^[ below):"
-	@cat -v listing.prn | head -n 30
+	@head -n 16 listing.prn | cat -v
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vesk

@@ -30,8 +30,7 @@ class ScratchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* binary = std::getenv("VESK_BINARY");
-    ASSERT_NE(binary, nullptr) << "VESK_BINARY names the program under test";
-    binary_ = binary;
+    binary_ = binary != nullptr ? binary : VESK_BUILT_BINARY;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = fs::temp_directory_path() /
            ("vesk-e2e-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +

@@ -158,4 +158,39 @@ TEST_F(PrintRun, SpecificationWithADirectoryOpensThereAndShowsTheBareName) {
   EXPECT_NE(listing.find("int main;\r\n"), std::string::npos);
 }
 
+// Comment highlighting and control bytes with visible control strings: a tab
+// after control strings moves with them, a long line wraps with an indented
+// continuation, a form feed ends the page, and a block comment left open at
+// the end of one file goes on in the next, whose line numbers run on.
+TEST_F(PrintRun, FormatsCommentsControlBytesTabsWrapsAndFormFeedsAcrossFiles) {
+  write("VESK.DEF", "HIGHLIGHTON 3CH\nHIGHLIGHTOFF 3EH\nBOLDON 5BH\nBOLDOFF 5DH\n");
+  write("a.c",
+        "a\tb /* c\n\x02"
+        "d\x02\tx */ y\nlong line wrapping here\n/* c\fd\n");
+  write("b.c", "e */ f\n");
+  auto result = run("'*.c' /HC /WS /N /PL:6 /TM:0 /BM:1 /LL:20 /PD:out.prn");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(read("out.prn"), crlf("   1|a       b </* c>\n"
+                                  "   2|<[d]    x */> y\n"
+                                  "   3|long line wrapp\n"
+                                  "     ing here\n"
+                                  "   4|</* c\fd>\n"
+                                  "   5|<e */> f\n"
+                                  "\n\n\n\n\n"));
+}
+
+TEST_F(PrintRun, WithoutArgumentsShowsTheUsageFileAndReadsNoSettings) {
+  write("bin/VESK.USG", "first line\n\tsecond line\t\n");
+  auto result = run("", "VESK='/F:x'");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kBanner +
+                            "Correct Usage:  VESK filename [options]\n"
+                            "           or:  VESK /f:logfilename [options]\n"
+                            "first line\n\tsecond line\n");
+  std::filesystem::remove(dir_ / "bin/VESK.USG");
+  result = run("");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kBanner + "\nError loading VESK.USG, Usage file.\n");
+}
+
 }  // namespace
