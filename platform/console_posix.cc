@@ -46,6 +46,10 @@ struct ConsoleState {
   bool ready = false;
   bool terminal = false;
   int64_t last_flush = 0;  // monotonic nanoseconds
+  // On a terminal, the latest progress count not yet shown. Every count
+  // begins with a carriage return and overwrites the one before it, so only
+  // the latest needs to reach the screen; it goes out before any other output.
+  std::string pending_progress;
 };
 
 // Set up on first use, which is meant to come before any other output (after
@@ -240,10 +244,18 @@ int read_escape_sequence() {
   return 0;
 }
 
+// Writes the progress count held back on a terminal.
+void write_pending_progress(ConsoleState& state) {
+  if (state.pending_progress.empty()) return;
+  std::fwrite(state.pending_progress.data(), 1, state.pending_progress.size(), stdout);
+  state.pending_progress.clear();
+}
+
 }  // namespace
 
 void console_write(std::string_view text) {
   ConsoleState& state = console();
+  write_pending_progress(state);
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (state.terminal && text.find('\n') != std::string_view::npos) {
     std::fflush(stdout);
@@ -253,16 +265,27 @@ void console_write(std::string_view text) {
 
 void console_progress(std::string_view text) {
   ConsoleState& state = console();
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (!state.terminal) return;
+  if (!state.terminal) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return;
+  }
+  // At most about ten counts a second reach a terminal, so that showing them
+  // never slows printing; the others are overwritten before they are seen.
   int64_t now = monotonic_now();
   if (now - state.last_flush >= kProgressInterval) {
+    state.pending_progress.clear();
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     state.last_flush = now;
+  } else {
+    state.pending_progress.assign(text);
   }
 }
 
-void console_flush() { std::fflush(stdout); }
+void console_flush() {
+  write_pending_progress(console());
+  std::fflush(stdout);
+}
 
 bool stdout_is_terminal() { return console().terminal; }
 
@@ -341,6 +364,7 @@ void sleep_ms(int milliseconds) {
 }
 
 void exit_process(int status) {
+  console_flush();
   std::fflush(nullptr);
   std::exit(status);
 }

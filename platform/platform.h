@@ -114,8 +114,10 @@ void replace_abandon(ReplaceFile& file);
 // Console: everything goes to standard output.
 
 void console_write(std::string_view text);
-// For the progress count: on a terminal flushed at most about ten times a
-// second, so that it never slows printing.
+// For the progress count, whose every text begins with a carriage return and
+// overwrites the one before: on a terminal at most about ten a second are
+// shown (the latest one always reaches the screen before any other output),
+// so that it never slows printing; elsewhere every text is written.
 void console_progress(std::string_view text);
 void console_flush();
 
