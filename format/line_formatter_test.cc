@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "format/format_test_support.h"
 #include "format/page_geometry.h"
 #include "format/page_printer.h"
 #include "printer/printer_definition.h"
@@ -13,28 +14,11 @@
 
 namespace {
 
-// Tests run in parallel processes: each gets files of its own.
-std::string UniqueTestName() {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  return name;
-}
-
 class LineFormatterTest : public testing::Test {
  protected:
   void SetUp() override {
-    settings = Settings{};
-    settings.page_length = "66";
-    settings.top_margin = "0";
-    settings.bottom_margin = "0";
-    settings.line_length = "80";
-    settings.left_margin = "0";
-    settings.tab_width = "8";
+    format_test::reset_run_records("66", "0", "0", "80");
     make_page_map();
-    printer_definition = PrinterDefinition{};
     printer_definition.bold_on = "<B>";
     printer_definition.bold_off = "</B>";
     printer_definition.double_strike_on = "<D>";
@@ -45,9 +29,7 @@ class LineFormatterTest : public testing::Test {
     printer_definition.italic_off = "</I>";
     printer_definition.highlight_on = "<H>";
     printer_definition.highlight_off = "</H>";
-    line_formatter_state = LineFormatterState{};
-    page_line = 0;
-    path_ = testing::TempDir() + "line_formatter_test_" + UniqueTestName() + ".prn";
+    path_ = format_test::scratch_file(".prn");
     ASSERT_TRUE(open_destination(path_, printer_));
   }
 

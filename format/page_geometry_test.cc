@@ -4,22 +4,14 @@
 
 #include <string>
 
+#include "format/format_test_support.h"
 #include "settings/settings.h"
 
 namespace {
 
 class PageGeometryTest : public testing::Test {
  protected:
-  void SetUp() override {
-    settings = Settings{};
-    settings.page_length = "11i";
-    settings.top_margin = ".333i";
-    settings.bottom_margin = ".5i";
-    settings.line_length = "8i";
-    settings.left_margin = "0";
-    settings.tab_width = "8";
-    page_geometry = PageGeometry{};
-  }
+  void SetUp() override { format_test::reset_run_records("11i", ".333i", ".5i", "8i"); }
 
   static std::string map_with(uint8_t run_flags) {
     settings.run_flags = run_flags;

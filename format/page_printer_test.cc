@@ -6,22 +6,13 @@
 #include <iterator>
 #include <string>
 
+#include "format/format_test_support.h"
 #include "format/line_formatter.h"
 #include "format/page_geometry.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
 
 namespace {
-
-// Tests run in parallel processes: each gets files of its own.
-std::string UniqueTestName() {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  return name;
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,20 +22,9 @@ std::string read_file(const std::string& path) {
 class PagePrinterTest : public testing::Test {
  protected:
   void SetUp() override {
-    settings = Settings{};
-    settings.page_length = "6";
-    settings.top_margin = "1";
-    settings.bottom_margin = "1";
-    settings.line_length = "20";
-    settings.left_margin = "0";
-    settings.tab_width = "8";
-    printer_definition = PrinterDefinition{};
-    page_geometry = PageGeometry{};
-    line_formatter_state = LineFormatterState{};
-    page_line = 0;
-    current_file_size = 0;
-    source_path_ = testing::TempDir() + "page_printer_test_" + UniqueTestName() + ".txt";
-    printer_path_ = testing::TempDir() + "page_printer_test_" + UniqueTestName() + ".prn";
+    format_test::reset_run_records("6", "1", "1", "20");
+    source_path_ = format_test::scratch_file(".txt");
+    printer_path_ = format_test::scratch_file(".prn");
   }
 
   // Prints a file holding |content| as "f.c" with the date "d" and gives the

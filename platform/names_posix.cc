@@ -142,15 +142,15 @@ std::string find_on_path(const std::string& name) {
   return std::string();
 }
 
-std::vector<FoundFile> find_files(const std::string& spec) {
+std::vector<FoundFile> find_files(const std::string& file_spec) {
   std::vector<FoundFile> files;
-  size_t slash = spec.rfind('/');
+  size_t slash = file_spec.rfind('/');
   std::string directory;
-  std::string pattern = spec;
+  std::string pattern = file_spec;
   if (slash != std::string::npos) {
-    directory = resolve_name(spec.substr(0, slash + 1));
+    directory = resolve_name(file_spec.substr(0, slash + 1));
     if (directory.empty()) return files;
-    pattern = spec.substr(slash + 1);
+    pattern = file_spec.substr(slash + 1);
   }
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return files;

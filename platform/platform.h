@@ -31,19 +31,19 @@ std::string find_on_path(const std::string& name);
 // One ordinary file found by a search.
 struct FoundFile {
   std::string name;    // the bare entry name, as it stands in the directory
-  std::string path;    // the name to open: the specification's directory + name
+  std::string path;    // the name to open: the file specification's directory + name
   uint16_t date_word;  // last-write date, packed: years since 1980, month, day
   uint16_t time_word;  // last-write time, packed: hours, minutes, seconds / 2
   uint32_t size;       // size in bytes
 };
 
-// Every ordinary file (or link to one) that matches |spec|, sorted by name byte
+// Every ordinary file (or link to one) that matches |file_spec|, sorted by name byte
 // by byte. The last component may hold the wildcards '*' and '?', matched
 // without regard to case; "*.*" matches every name, and a pattern that ends in
 // ".*" also matches names without a dot. Hidden names (a leading '.'),
 // directories, devices, pipes and sockets are never found. A directory part is
 // resolved case-blind.
-std::vector<FoundFile> find_files(const std::string& spec);
+std::vector<FoundFile> find_files(const std::string& file_spec);
 
 // ---------------------------------------------------------------------------
 // Files read as text: a carriage return + line feed pair arrives as one line
