@@ -98,10 +98,10 @@ int list_run(RunState& run) {
       const FoundFile& entry = found.front();
       current_file_size = entry.size;
       int64_t time = file_time(entry.date_word, entry.time_word);
-      std::string timestamp = format_timestamp(time);
       if (!later_than(time, stored_time) || !passes_date_filter(time)) {
         console_write("Skipped\n");
       } else {
+        std::string timestamp = format_timestamp(time);
         int status = print_one_file(run, fields.name, fields.name, timestamp);
         if (status == kNotReadable) {
           // Found by the search but not openable under the name the list

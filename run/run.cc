@@ -113,11 +113,12 @@ int search_run(RunState& run) {
     console_write(kStatusIndent + entry.name + "\r");
 
     int64_t time = file_time(entry.date_word, entry.time_word);
-    std::string timestamp = format_timestamp(time);
     if (!later_than(time, stored_time) || !passes_date_filter(time)) {
       console_write("\rSkipped\n");
       continue;
     }
+    // Only a file that is printed needs its timestamp text.
+    std::string timestamp = format_timestamp(time);
 
     int status = print_one_file(run, entry.path, entry.name, timestamp);
     if (status == kNotReadable) {
