@@ -63,7 +63,7 @@ void toggle(bool& active, const std::string& on, const std::string& off, std::st
 
 }  // namespace
 
-void format_line(std::string_view source_line, std::string& output_line, Destination& printer) {
+void format_line(std::string_view source_line, std::string& output_line, PrinterStream& printer) {
   LineFormatterState& state = line_formatter_state;
   const PrinterDefinition& codes = printer_definition;
   const TabRuler& ruler = page_geometry.ruler;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/destination.h"
 #include "platform/platform.h"
 
 // Run-wide: kept from line to line and from file to file.
@@ -29,6 +30,6 @@ extern LineFormatterState line_formatter_state;
 // last is written to |printer| with its line feed; the last is left in
 // |output_line| (empty on entry) for the page printer to end and write.
 // Moves page_line: +1 per wrap, to the end of the page at a form feed.
-void format_line(std::string_view source_line, std::string& output_line, Destination& printer);
+void format_line(std::string_view source_line, std::string& output_line, PrinterStream& printer);
 
 #endif  // VESK_FORMAT_LINE_FORMATTER_H_

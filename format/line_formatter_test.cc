@@ -56,7 +56,7 @@ class LineFormatterTest : public testing::Test {
   }
 
   std::string path_;
-  Destination printer_;
+  PrinterStream printer_;
   size_t written_before_ = 0;
 };
 

@@ -57,7 +57,7 @@ void fill_page_number(std::string& line_template, size_t marker, int32_t page_nu
 
 }  // namespace
 
-int print_file(TextFile& source, Destination& printer, std::string& header_template,
+int print_file(TextFile& source, PrinterStream& printer, std::string& header_template,
                std::string& footer_template, const std::string& page_map) {
   int32_t page_number = 1;
   size_t header_marker = std::string::npos;

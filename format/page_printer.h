@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/destination.h"
 #include "platform/platform.h"
 
 // Index in the page map of the printed line that comes next; shared with the
@@ -17,7 +18,7 @@ extern uint32_t current_file_size;
 
 // Reads |source| to its end and prints it on |printer|; writes page numbers
 // into the templates. Always returns 0.
-int print_file(TextFile& source, Destination& printer, std::string& header_template,
+int print_file(TextFile& source, PrinterStream& printer, std::string& header_template,
                std::string& footer_template, const std::string& page_map);
 
 #endif  // VESK_FORMAT_PAGE_PRINTER_H_

@@ -34,7 +34,7 @@ class PagePrinterTest : public testing::Test {
     std::ofstream(source_path_, std::ios::binary) << content;
     if (current_file_size == 0) current_file_size = static_cast<uint32_t>(content.size());
     TextFile source;
-    Destination printer;
+    PrinterStream printer;
     EXPECT_TRUE(open_text_file(source_path_, source));
     EXPECT_TRUE(open_destination(printer_path_, printer));
     std::string header, footer, map;

@@ -279,13 +279,13 @@ using ExitProcessDeathTest = ScratchTest;
 TEST_F(ExitProcessDeathTest, FlushesOpenStreamsAndKeepsStatusModulo256) {
   EXPECT_EXIT(
       {
-        Destination destination;
-        if (!open_destination("exit.prn", destination)) std::_Exit(1);
-        write_text(destination, "bye\n");
+        std::FILE* stream = std::fopen("exit.txt", "w");
+        if (stream == nullptr) std::_Exit(1);
+        std::fputs("bye\n", stream);
         exit_process(400);
       },
       testing::ExitedWithCode(144), "");
-  EXPECT_EQ(read_file("exit.prn"), "bye\r\n");
+  EXPECT_EQ(read_file("exit.txt"), "bye\n");
 }
 
 }  // namespace

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/destination.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr size_t kReadAhead = 64 * 1024;
-constexpr size_t kDestinationBuffer = 256 * 1024;
 constexpr char kCtrlZ = 26;
 
 // Reads the next piece of the file into the buffer, cut at a Ctrl-Z, after
@@ -36,19 +36,6 @@ bool refill(TextFile& file) {
   file.buffer_pos = 0;
   file.buffer_end = count;
   return count > 0;
-}
-
-// A stream buffer handed to stdio must outlive the stream, which the C library
-// may still flush and close at exit, after static objects are gone; so the list
-// is created once and never destroyed.
-struct StreamBuffer {
-  std::FILE* file;
-  std::unique_ptr<char[]> bytes;
-};
-
-std::vector<StreamBuffer>& stream_buffers() {
-  static auto* buffers = new std::vector<StreamBuffer>;
-  return *buffers;
 }
 
 // The device that a name of the original system stands for, or null when the
@@ -135,60 +122,75 @@ void close_text_file(TextFile& file) {
   file = TextFile{};
 }
 
-bool open_destination(const std::string& name, Destination& destination) {
-  destination.file = nullptr;
+namespace {
+
+// A file or device, written with write(2); every write is checked.
+class FileDestination : public Destination {
+ public:
+  explicit FileDestination(int descriptor) : descriptor_(descriptor) {}
+  ~FileDestination() override {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+
+  bool write(std::string_view bytes) override {
+    const char* rest = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+      ssize_t written = ::write(descriptor_, rest, left);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        reason = std::strerror(errno);
+        return false;
+      }
+      if (written == 0) {
+        reason = std::strerror(EIO);
+        return false;
+      }
+      rest += written;
+      left -= static_cast<size_t>(written);
+    }
+    return true;
+  }
+
+  bool flush() override { return true; }
+
+  bool finish() override {
+    int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (close(descriptor) != 0 && errno != EINTR) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool identity(uint64_t& device, uint64_t& inode) const override {
+    struct stat info;
+    if (descriptor_ < 0 || fstat(descriptor_, &info) != 0) return false;
+    device = static_cast<uint64_t>(info.st_dev);
+    inode = static_cast<uint64_t>(info.st_ino);
+    return true;
+  }
+
+ private:
+  int descriptor_;
+};
+
+}  // namespace
+
+std::unique_ptr<Destination> open_system_destination(const std::string& name,
+                                                     const std::string& title,
+                                                     std::string& reason) {
+  (void)title;
   const char* device = device_for(name);
   int descriptor = device != nullptr
                        ? open(device, O_WRONLY | O_NOCTTY | O_CLOEXEC)
                        : open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor < 0) return false;
-  std::FILE* stream = fdopen(descriptor, "wb");
-  if (stream == nullptr) {
-    close(descriptor);
-    return false;
+  if (descriptor < 0) {
+    reason = std::strerror(errno);
+    return nullptr;
   }
-  // The printed pages go out in short lines; a large buffer keeps the number of
-  // system calls small.
-  StreamBuffer buffer{stream, std::make_unique<char[]>(kDestinationBuffer)};
-  std::setvbuf(stream, buffer.bytes.get(), _IOFBF, kDestinationBuffer);
-  stream_buffers().push_back(std::move(buffer));
-  destination.file = stream;
-  return true;
-}
-
-void write_text(Destination& destination, std::string_view bytes) {
-  if (destination.file == nullptr) return;
-  const char* rest = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const void* feed = std::memchr(rest, '\n', left);
-    if (feed == nullptr) {
-      std::fwrite(rest, 1, left, destination.file);
-      return;
-    }
-    size_t run = static_cast<size_t>(static_cast<const char*>(feed) - rest);
-    std::fwrite(rest, 1, run, destination.file);
-    std::fwrite("\r\n", 1, 2, destination.file);
-    rest += run + 1;
-    left -= run + 1;
-  }
-}
-
-void flush_destination(Destination& destination) {
-  if (destination.file != nullptr) std::fflush(destination.file);
-}
-
-void close_destination(Destination& destination) {
-  if (destination.file == nullptr) return;
-  std::fclose(destination.file);
-  std::vector<StreamBuffer>& buffers = stream_buffers();
-  for (size_t i = 0; i < buffers.size(); ++i) {
-    if (buffers[i].file == destination.file) {
-      buffers.erase(buffers.begin() + static_cast<std::ptrdiff_t>(i));
-      break;
-    }
-  }
-  destination.file = nullptr;
+  return std::make_unique<FileDestination>(descriptor);
 }
 
 int replace_begin(const std::string& path, ReplaceFile& file) {

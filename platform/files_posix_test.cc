@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/destination.h"
 #include "platform/platform.h"
 #include "platform/scratch_test_util.h"
 
@@ -140,7 +141,7 @@ using DestinationTest = ScratchTest;
 
 TEST_F(DestinationTest, LineFeedsBecomePairsAndNothingElseChanges) {
   write_file("out.prn", "old content that must go");
-  Destination destination;
+  PrinterStream destination;
   ASSERT_TRUE(open_destination("out.prn", destination));
   write_text(destination, "a\nb\r\nc");
   write_text(destination, "\n\n\x1a\r");
@@ -148,11 +149,11 @@ TEST_F(DestinationTest, LineFeedsBecomePairsAndNothingElseChanges) {
   flush_destination(destination);
   EXPECT_EQ(read_file("out.prn"), "a\r\nb\r\r\nc\r\n\r\n\x1a\r");
   close_destination(destination);
-  EXPECT_EQ(destination.file, nullptr);
+  EXPECT_FALSE(destination_is_open(destination));
 }
 
 TEST_F(DestinationTest, ManyWritesThroughTheBuffer) {
-  Destination destination;
+  PrinterStream destination;
   ASSERT_TRUE(open_destination("big.prn", destination));
   std::string expected;
   for (int i = 0; i < 100000; ++i) {
@@ -166,7 +167,7 @@ TEST_F(DestinationTest, ManyWritesThroughTheBuffer) {
 
 TEST_F(DestinationTest, FileKeepsTheNameAsTyped) {
   write_file("OUT.PRN", "keep");
-  Destination destination;
+  PrinterStream destination;
   ASSERT_TRUE(open_destination("out.prn", destination));
   write_text(destination, "new\n");
   close_destination(destination);
@@ -174,12 +175,12 @@ TEST_F(DestinationTest, FileKeepsTheNameAsTyped) {
   EXPECT_EQ(read_file("out.prn"), "new\r\n");
 
   EXPECT_FALSE(open_destination("nosuch/out.prn", destination));
-  EXPECT_EQ(destination.file, nullptr);
+  EXPECT_FALSE(destination_is_open(destination));
 }
 
 TEST_F(DestinationTest, DeviceNamesOpenDevicesAndCreateNoFile) {
   for (const char* name : {"NUL", "nul", "Nul:", "NUL:"}) {
-    Destination destination;
+    PrinterStream destination;
     ASSERT_TRUE(open_destination(name, destination)) << name;
     write_text(destination, "gone\n");
     close_destination(destination);
@@ -193,14 +194,14 @@ TEST_F(DestinationTest, DeviceNamesOpenDevicesAndCreateNoFile) {
                           {"LPT3:", "/dev/lp2"}, {"com1", "/dev/ttyS0"}, {"COM4:", "/dev/ttyS3"}};
   for (const Case& c : missing) {
     if (access(c.device, F_OK) == 0) continue;
-    Destination destination;
+    PrinterStream destination;
     EXPECT_FALSE(open_destination(c.name, destination)) << c.name;
   }
   EXPECT_TRUE(std::filesystem::is_empty(root_));
 
   // Names that only look like devices are files.
   for (const char* name : {"PRN.TXT", "NUL::", "LPT4", "COM5", "CONSOLE"}) {
-    Destination destination;
+    PrinterStream destination;
     ASSERT_TRUE(open_destination(name, destination)) << name;
     close_destination(destination);
     EXPECT_TRUE(std::filesystem::exists(name)) << name;

@@ -69,23 +69,7 @@ bool read_text_line(TextFile& file, std::string& line);
 
 void close_text_file(TextFile& file);
 
-// ---------------------------------------------------------------------------
-// The destination, written as text: every line feed goes out as carriage
-// return + line feed; nothing else is translated.
-
-struct Destination {
-  std::FILE* file = nullptr;
-};
-
-// Opens the destination |name| for writing. A device name of the original
-// system (PRN, LPT1-3, COM1-4, NUL, CON; any case, a trailing ':' allowed) maps
-// to its device here, which is opened and never created; any other name is a
-// path, created or emptied, under the name exactly as typed.
-bool open_destination(const std::string& name, Destination& destination);
-
-void write_text(Destination& destination, std::string_view bytes);
-void flush_destination(Destination& destination);
-void close_destination(Destination& destination);
+// The destination and the printer stream: platform/destination.h.
 
 // ---------------------------------------------------------------------------
 // Replacing a file atomically, byte for byte: the content goes to a temporary

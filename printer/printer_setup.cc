@@ -13,7 +13,7 @@ bool printer_not_open = true;
 namespace {
 
 // An empty control string sends nothing.
-void send(Destination& printer, const std::string& control) {
+void send(PrinterStream& printer, const std::string& control) {
   if (!control.empty()) write_text(printer, control);
 }
 
@@ -41,7 +41,7 @@ void release(std::string& text) { std::string().swap(text); }
 
 }  // namespace
 
-int open_printer(Destination& printer) {
+int open_printer(PrinterStream& printer) {
   if (printer_not_open && !open_destination(settings.destination, printer)) return 1;
   printer_not_open = false;
 
@@ -59,7 +59,7 @@ int open_printer(Destination& printer) {
   return 0;
 }
 
-void restore_printer(Destination& printer, std::string& header_template,
+void restore_printer(PrinterStream& printer, std::string& header_template,
                      std::string& footer_template, std::string& page_map) {
   send(printer, printer_definition.restore);
   release(header_template);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/destination.h"
 #include "platform/platform.h"
 
 // True until the destination has been opened once.
@@ -15,10 +16,10 @@ extern bool printer_not_open;
 // set-up strings (init, line spacing, NLQ and font, pitch, compressed, double
 // strike). Returns 0, or 1 when the destination cannot be opened (nothing is
 // sent then).
-int open_printer(Destination& printer);
+int open_printer(PrinterStream& printer);
 
 // Sends the restore string and releases the three per-file texts.
-void restore_printer(Destination& printer, std::string& header_template,
+void restore_printer(PrinterStream& printer, std::string& header_template,
                      std::string& footer_template, std::string& page_map);
 
 #endif  // VESK_PRINTER_PRINTER_SETUP_H_

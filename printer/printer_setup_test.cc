@@ -56,7 +56,7 @@ class PrinterSetupTest : public ::testing::Test {
   }
 
   fs::path root_;
-  Destination printer_;
+  PrinterStream printer_;
 };
 
 TEST_F(PrinterSetupTest, SendsTheSetUpInOrder) {
@@ -126,7 +126,7 @@ TEST_F(PrinterSetupTest, DestinationThatCannotBeOpenedSendsNothing) {
   settings.destination = (root_ / "missing" / "out.prn").string();
   EXPECT_EQ(open_printer(printer_), 1);
   EXPECT_TRUE(printer_not_open);
-  EXPECT_EQ(printer_.file, nullptr);
+  EXPECT_FALSE(destination_is_open(printer_));
 }
 
 }  // namespace

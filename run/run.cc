@@ -77,7 +77,7 @@ int run_program(const std::vector<std::string>& args) {
     if (settings.run_flags & RUN_LOG) load_log(run);
     status = search_run(run);
   }
-  if (run.printer.file != nullptr) close_destination(run.printer);
+  if (destination_is_open(run.printer)) close_destination(run.printer);
   return status;
 }
 

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "logtable/log_table.h"
+#include "platform/destination.h"
 #include "platform/platform.h"
 
 // What main holds for one run.
 struct RunState {
   std::string file_spec;  // the first argument, as typed
-  Destination printer;    // opened at the first printed file
+  PrinterStream printer;  // opened at the first printed file
   LogTable log;           // log or list run only
   // The per-file texts of the file being printed, from build_page_geometry
   // until they are released after printing.

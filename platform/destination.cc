@@ -1,0 +1,108 @@
+// The printer stream: line feeds translated while copying into a buffer of
+// our own, handed to the destination when full and at every flush.
+#include "platform/destination.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr size_t kStreamBuffer = 256 * 1024;
+
+// Hands the buffer on; marks the stream failed when the destination refuses.
+bool drain(PrinterStream& stream) {
+  if (stream.failed || stream.sink == nullptr) return false;
+  if (stream.used > 0) {
+    bool ok = stream.sink->write(std::string_view(stream.buffer.data(), stream.used));
+    stream.used = 0;
+    if (!ok) {
+      stream.failed = true;
+      stream.reason = stream.sink->reason;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Copies |size| bytes without line feeds into the buffer, draining it when full.
+void put(PrinterStream& stream, const char* bytes, size_t size) {
+  while (size > 0 && !stream.failed) {
+    size_t room = stream.buffer.size() - stream.used;
+    if (room == 0) {
+      if (!drain(stream)) return;
+      room = stream.buffer.size();
+    }
+    size_t take = size < room ? size : room;
+    std::memcpy(stream.buffer.data() + stream.used, bytes, take);
+    stream.used += take;
+    bytes += take;
+    size -= take;
+  }
+}
+
+}  // namespace
+
+void attach_destination(PrinterStream& stream, std::unique_ptr<Destination> sink) {
+  stream.sink = std::move(sink);
+  stream.buffer.assign(kStreamBuffer, '\0');
+  stream.used = 0;
+  stream.failed = false;
+  stream.reason.clear();
+}
+
+bool open_destination(const std::string& name, PrinterStream& stream) {
+  std::string reason;
+  std::unique_ptr<Destination> sink = open_system_destination(name, name, reason);
+  if (sink == nullptr) return false;
+  attach_destination(stream, std::move(sink));
+  return true;
+}
+
+bool destination_is_open(const PrinterStream& stream) { return stream.sink != nullptr; }
+
+void write_text(PrinterStream& stream, std::string_view bytes) {
+  if (stream.sink == nullptr || stream.failed) return;
+  const char* rest = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const void* feed = std::memchr(rest, '\n', left);
+    if (feed == nullptr) {
+      put(stream, rest, left);
+      return;
+    }
+    size_t run = static_cast<size_t>(static_cast<const char*>(feed) - rest);
+    put(stream, rest, run);
+    put(stream, "\r\n", 2);
+    rest += run + 1;
+    left -= run + 1;
+  }
+}
+
+bool flush_destination(PrinterStream& stream) {
+  if (!drain(stream)) return false;
+  if (!stream.sink->flush()) {
+    stream.failed = true;
+    stream.reason = stream.sink->reason;
+    return false;
+  }
+  return true;
+}
+
+bool close_destination(PrinterStream& stream) {
+  if (stream.sink == nullptr) return !stream.failed;
+  bool ok = flush_destination(stream);
+  if (!stream.sink->finish() && ok) {
+    ok = false;
+    stream.failed = true;
+    stream.reason = stream.sink->reason;
+  }
+  stream.sink.reset();
+  stream.buffer.clear();
+  stream.buffer.shrink_to_fit();
+  stream.used = 0;
+  return ok;
+}
+
+std::string destination_reason(const PrinterStream& stream) { return stream.reason; }

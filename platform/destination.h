@@ -1,0 +1,85 @@
+// Where the printer stream goes. The formatter writes text into a
+// PrinterStream; the stream turns every line feed into carriage return + line
+// feed, gathers the bytes in a buffer of its own and hands them on to one
+// Destination. A Destination is one of several kinds (a file or device, a
+// spooler job, a network socket, a PDF preview); nothing above this interface
+// knows which kind it writes to.
+#ifndef VESK_PLATFORM_DESTINATION_H_
+#define VESK_PLATFORM_DESTINATION_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One kind of destination. Each call reports failure as false and leaves the
+// reason (the system's error text, the spooler's answer) in |reason|.
+class Destination {
+ public:
+  virtual ~Destination() = default;
+
+  // Takes |bytes| exactly as the printer is to receive them, all or nothing:
+  // a short write that cannot be completed is a failure.
+  virtual bool write(std::string_view bytes) = 0;
+
+  // Called at the end of every printed file, after the stream's buffer was
+  // handed on: whatever the kind still holds must now be accepted.
+  virtual bool flush() = 0;
+
+  // Completes the output (closes the file, finishes the spooler job, writes
+  // the PDF). Called once; false when the output could not be completed.
+  virtual bool finish() = 0;
+
+  // The device and inode number of the file written, for a destination that
+  // is a file or device on this system, so that it is never read as input.
+  virtual bool identity(uint64_t& device, uint64_t& inode) const {
+    (void)device;
+    (void)inode;
+    return false;
+  }
+
+  std::string reason;
+};
+
+// The printer stream of a run. Opened at the first printed file; the first
+// failure is kept, every later write is dropped, and the owner stops the run.
+struct PrinterStream {
+  std::unique_ptr<Destination> sink;  // null until opened
+  std::vector<char> buffer;           // translated bytes not yet handed on
+  size_t used = 0;
+  bool failed = false;
+  std::string reason;  // the destination's reason for the first failure
+};
+
+// Opens a destination of this system by |name|: a file or a device name of the
+// original system (see the platform layer). |title| names a spooler job.
+// Null when it cannot be opened, with the system's reason in |reason|.
+std::unique_ptr<Destination> open_system_destination(const std::string& name,
+                                                     const std::string& title, std::string& reason);
+
+// Makes |sink| the destination of |stream|, with an empty buffer.
+void attach_destination(PrinterStream& stream, std::unique_ptr<Destination> sink);
+
+// Opens |name| with open_system_destination and attaches it. False when it
+// cannot be opened.
+bool open_destination(const std::string& name, PrinterStream& stream);
+
+bool destination_is_open(const PrinterStream& stream);
+
+// Writes |bytes| as text: every line feed goes out as carriage return + line
+// feed; nothing else is translated. After a failure nothing more is written.
+void write_text(PrinterStream& stream, std::string_view bytes);
+
+// Hands every byte written so far on and asks the destination to accept them.
+// False when this or any earlier write failed.
+bool flush_destination(PrinterStream& stream);
+
+// Flushes, completes the destination and detaches it. False when anything
+// failed since the destination was opened.
+bool close_destination(PrinterStream& stream);
+
+// The reason of the stream's first failure, empty when none.
+std::string destination_reason(const PrinterStream& stream);
+
+#endif  // VESK_PLATFORM_DESTINATION_H_
