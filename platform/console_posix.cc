@@ -287,6 +287,17 @@ void console_flush() {
   std::fflush(stdout);
 }
 
+void console_reason(std::string_view name, std::string_view reason) {
+  console_flush();
+  std::string line = "vesk: ";
+  line.append(name);
+  line.append(": ");
+  line.append(reason);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
 bool stdout_is_terminal() { return console().terminal; }
 
 int read_key() {

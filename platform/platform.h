@@ -105,6 +105,10 @@ void console_write(std::string_view text);
 void console_progress(std::string_view text);
 void console_flush();
 
+// The reason for a failure, as one line on standard error: "vesk: NAME: REASON".
+// Best effort: a failed write is dropped.
+void console_reason(std::string_view name, std::string_view reason);
+
 bool stdout_is_terminal();
 
 // One key press without echo. A cursor or function key arrives as 0 followed
