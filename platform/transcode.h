@@ -1,0 +1,80 @@
+// UTF-8 sources on a printer that takes one byte per character in a code page
+// (437, 858, ISO 8859-15, ...): each line is converted to the printer's
+// character set before it is formatted, so that the formatter counts one
+// column per character. A file that is not valid UTF-8 as a whole is taken as
+// already written in the printer's character set and passes unchanged.
+#ifndef VESK_PLATFORM_TRANSCODE_H_
+#define VESK_PLATFORM_TRANSCODE_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The system's converter and the locale it transliterates in; only the
+// platform layer knows what they are.
+struct CodePageConverter;
+struct CodePageConverterClose {
+  void operator()(CodePageConverter* converter) const;
+};
+
+// The printer's code page for a run, and how the current file's lines reach
+// the formatter.
+struct CodePage {
+  std::string name;  // as the system's converter knows it, e.g. "CP858"
+  std::unique_ptr<CodePageConverter, CodePageConverterClose> converter;  // null: no code page
+  bool converting = false;  // the current file is valid UTF-8 and is converted
+  bool file_start = false;  // the next line converted is the file's first
+  std::string scratch;      // the converted line, swapped with the caller's
+};
+
+// Opens the conversion from UTF-8 to |name| with transliteration. False when
+// the system knows no character set of that name; |code_page| is then closed.
+bool open_code_page(const std::string& name, CodePage& code_page);
+
+bool code_page_is_open(const CodePage& code_page);
+
+// Converts one piece of valid UTF-8 into |out| (replacing its content): a
+// character that the code page lacks is transliterated ("€" becomes "EUR" in
+// CP437, "→" becomes "->"), and one with no transliteration becomes "?". Bytes
+// that are not valid UTF-8 become "?" as well.
+void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out);
+
+// Called for every file before its first line: decides from the whole
+// content of |path|, up to its first Ctrl-Z as the text reader sees it,
+// whether its lines are converted. True when they are: a code page is open
+// and the file is valid UTF-8. A file that cannot be read again by name
+// (or is no ordinary file) is not converted.
+bool begin_code_page_file(CodePage& code_page, const std::string& path);
+
+// Converts |line| in place when the current file is converted: a byte-order
+// mark at the start of the file is dropped; a line without a byte of 128 or
+// more is left as it is without calling the converter.
+void convert_source_line(CodePage& code_page, std::string& line);
+
+// ---------------------------------------------------------------------------
+// UTF-8 validity, fed in pieces of any size: a character may straddle two
+// pieces. Overlong forms, surrogates and values above U+10FFFF are invalid.
+
+struct Utf8Check {
+  uint8_t pending = 0;  // continuation bytes still expected
+  uint8_t low = 0x80;   // allowed range of the next continuation byte
+  uint8_t high = 0xBF;
+  bool valid = true;
+};
+
+void utf8_check_feed(Utf8Check& check, std::string_view bytes);
+// True when everything fed was valid and no character was left unfinished.
+bool utf8_check_done(const Utf8Check& check);
+
+bool is_valid_utf8(std::string_view bytes);
+
+// ---------------------------------------------------------------------------
+
+// The Unicode code points of the bytes 128 to 255 of the character set |name|,
+// at 0 to 127; 0 for a byte that the set leaves undefined. False when the
+// system knows no character set of that name.
+bool code_page_upper_half(const std::string& name, std::array<char32_t, 128>& code_points);
+
+#endif  // VESK_PLATFORM_TRANSCODE_H_

@@ -1,0 +1,255 @@
+// Conversion of UTF-8 lines to the printer's code page with the C library's
+// iconv, transliterating in a UTF-8 locale set for the conversion alone.
+#include <fcntl.h>
+#include <iconv.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/transcode.h"
+
+struct CodePageConverter {
+  iconv_t descriptor = reinterpret_cast<iconv_t>(-1);
+  // Transliteration takes its tables from the thread's LC_CTYPE locale; in
+  // the "C" locale every character the code page lacks would become "?".
+  locale_t locale = static_cast<locale_t>(0);
+};
+
+void CodePageConverterClose::operator()(CodePageConverter* converter) const {
+  if (converter == nullptr) return;
+  if (converter->descriptor != reinterpret_cast<iconv_t>(-1)) iconv_close(converter->descriptor);
+  if (converter->locale != static_cast<locale_t>(0)) freelocale(converter->locale);
+  delete converter;
+}
+
+namespace {
+
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+constexpr size_t kCheckBuffer = 256 * 1024;
+constexpr char kCtrlZ = 26;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// A name with a '/' would carry iconv's own suffixes; it names no character set.
+bool plausible_name(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos;
+}
+
+bool has_byte_above_127(std::string_view text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  for (; left >= 8; p += 8, left -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & kHighBits) return true;
+  }
+  for (; left > 0; ++p, --left) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return true;
+  }
+  return false;
+}
+
+// The thread's locale is switched for one conversion and switched back
+// however it ends, so nothing else in the program sees the change.
+struct LocaleScope {
+  explicit LocaleScope(locale_t locale)
+      : previous(locale != static_cast<locale_t>(0) ? uselocale(locale)
+                                                    : static_cast<locale_t>(0)) {}
+  ~LocaleScope() {
+    if (previous != static_cast<locale_t>(0)) uselocale(previous);
+  }
+  LocaleScope(const LocaleScope&) = delete;
+  LocaleScope& operator=(const LocaleScope&) = delete;
+  locale_t previous;
+};
+
+// How many bytes to pass over at a byte the converter refuses: the byte and
+// the continuation bytes after it, at most one character's worth.
+size_t refused_length(const char* at, size_t left) {
+  size_t length = 1;
+  while (length < left && length < 4 && (static_cast<unsigned char>(at[length]) & 0xC0) == 0x80)
+    ++length;
+  return length;
+}
+
+}  // namespace
+
+bool open_code_page(const std::string& name, CodePage& code_page) {
+  code_page = CodePage{};
+  if (!plausible_name(name)) return false;
+  iconv_t descriptor = iconv_open((name + "//TRANSLIT").c_str(), "UTF-8");
+  if (descriptor == kNoDescriptor) return false;
+  code_page.converter.reset(new CodePageConverter);
+  code_page.converter->descriptor = descriptor;
+  code_page.converter->locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  code_page.name = name;
+  return true;
+}
+
+bool code_page_is_open(const CodePage& code_page) { return code_page.converter != nullptr; }
+
+void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out) {
+  if (!code_page_is_open(code_page)) {
+    out.assign(utf8);
+    return;
+  }
+  CodePageConverter& converter = *code_page.converter;
+  LocaleScope scope(converter.locale);
+  iconv(converter.descriptor, nullptr, nullptr, nullptr, nullptr);
+
+  // A transliteration may be longer than its character ("½" gives " 1/2"),
+  // so the output grows when it runs out of room.
+  out.resize(utf8.size() + 16);
+  size_t used = 0;
+  char* in = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  while (in_left > 0) {
+    char* to = out.data() + used;
+    size_t to_left = out.size() - used;
+    const size_t result = iconv(converter.descriptor, &in, &in_left, &to, &to_left);
+    const int error = errno;
+    used = static_cast<size_t>(to - out.data());
+    if (result != static_cast<size_t>(-1)) break;
+    if (error == E2BIG) {
+      out.resize(out.size() * 2);
+      continue;
+    }
+    // A character with no transliteration, or bytes that are not UTF-8 at
+    // all: one "?" in their place.
+    if (used == out.size()) out.resize(out.size() * 2);
+    out[used++] = '?';
+    const size_t skip = refused_length(in, in_left);
+    in += skip;
+    in_left -= skip;
+    iconv(converter.descriptor, nullptr, nullptr, nullptr, nullptr);
+  }
+  out.resize(used);
+}
+
+bool begin_code_page_file(CodePage& code_page, const std::string& path) {
+  code_page.converting = false;
+  code_page.file_start = true;
+  if (!code_page_is_open(code_page)) return false;
+  // Opened without waiting, so that a name swapped for a pipe cannot hang the
+  // run; only an ordinary file is read.
+  int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat info;
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    return false;
+  }
+  std::vector<char> buffer(kCheckBuffer);
+  Utf8Check check;
+  bool read_failed = false;
+  for (;;) {
+    ssize_t count = read(descriptor, buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) read_failed = true;
+    if (count <= 0) break;
+    std::string_view piece(buffer.data(), static_cast<size_t>(count));
+    const size_t stop = piece.find(kCtrlZ);
+    utf8_check_feed(check, piece.substr(0, stop));
+    if (stop != std::string_view::npos || !check.valid) break;
+  }
+  close(descriptor);
+  code_page.converting = !read_failed && utf8_check_done(check);
+  return code_page.converting;
+}
+
+void convert_source_line(CodePage& code_page, std::string& line) {
+  if (!code_page.converting) return;
+  if (code_page.file_start) {
+    code_page.file_start = false;
+    if (line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
+      line.erase(0, kByteOrderMark.size());
+  }
+  if (!has_byte_above_127(line)) return;
+  transcode_utf8(code_page, line, code_page.scratch);
+  line.swap(code_page.scratch);
+}
+
+void utf8_check_feed(Utf8Check& check, std::string_view bytes) {
+  if (!check.valid) return;
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  while (p < end) {
+    if (check.pending == 0) {
+      // Runs of ASCII, by far the most common, are passed over a word at a time.
+      while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & kHighBits) break;
+        p += 8;
+      }
+      if (p == end) break;
+      const unsigned char lead = static_cast<unsigned char>(*p++);
+      if (lead < 0x80) continue;
+      check.low = 0x80;
+      check.high = 0xBF;
+      if (lead >= 0xC2 && lead <= 0xDF) {
+        check.pending = 1;
+      } else if (lead >= 0xE0 && lead <= 0xEF) {
+        check.pending = 2;
+        if (lead == 0xE0) check.low = 0xA0;   // overlong below U+0800
+        if (lead == 0xED) check.high = 0x9F;  // surrogates
+      } else if (lead >= 0xF0 && lead <= 0xF4) {
+        check.pending = 3;
+        if (lead == 0xF0) check.low = 0x90;   // overlong below U+10000
+        if (lead == 0xF4) check.high = 0x8F;  // above U+10FFFF
+      } else {
+        check.valid = false;
+        return;
+      }
+    } else {
+      const unsigned char next = static_cast<unsigned char>(*p++);
+      if (next < check.low || next > check.high) {
+        check.valid = false;
+        return;
+      }
+      --check.pending;
+      check.low = 0x80;
+      check.high = 0xBF;
+    }
+  }
+}
+
+bool utf8_check_done(const Utf8Check& check) { return check.valid && check.pending == 0; }
+
+bool is_valid_utf8(std::string_view bytes) {
+  Utf8Check check;
+  utf8_check_feed(check, bytes);
+  return utf8_check_done(check);
+}
+
+bool code_page_upper_half(const std::string& name, std::array<char32_t, 128>& code_points) {
+  if (!plausible_name(name)) return false;
+  iconv_t descriptor = iconv_open("UTF-32LE", name.c_str());
+  if (descriptor == kNoDescriptor) return false;
+  for (int byte = 128; byte < 256; ++byte) {
+    char in_byte = static_cast<char>(byte);
+    std::array<unsigned char, 8> out_bytes{};
+    char* in = &in_byte;
+    size_t in_left = 1;
+    char* to = reinterpret_cast<char*>(out_bytes.data());
+    size_t to_left = out_bytes.size();
+    iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+    size_t result = iconv(descriptor, &in, &in_left, &to, &to_left);
+    char32_t point = 0;
+    // Only a byte that stands for exactly one character has a glyph here.
+    if (result != static_cast<size_t>(-1) && out_bytes.size() - to_left == 4) {
+      point = static_cast<char32_t>(out_bytes[0] | (out_bytes[1] << 8) | (out_bytes[2] << 16) |
+                                    (static_cast<uint32_t>(out_bytes[3]) << 24));
+    }
+    code_points[static_cast<size_t>(byte - 128)] = point;
+  }
+  iconv_close(descriptor);
+  return true;
+}

@@ -1,0 +1,274 @@
+#include "platform/transcode.h"
+
+#include <locale.h>
+#include <sys/stat.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/scratch_test_util.h"
+
+namespace {
+
+struct TranscodeCase {
+  const char* code_page;
+  std::string utf8;
+  std::string expected;
+};
+
+// Every case names the bytes the printer receives.
+const TranscodeCase kTranscodeCases[] = {
+    // Accented letters.
+    {"CP437", "café Größe",
+     "caf\x82 Gr\x94\xE1"
+     "e"},
+    {"CP858", "café Größe",
+     "caf\x82 Gr\x94\xE1"
+     "e"},
+    {"ISO-8859-15", "café Größe",
+     "caf\xE9 Gr\xF6\xDF"
+     "e"},
+    {"CP437", "Łódź",
+     "L\xA2"
+     "dz"},
+    {"ISO-8859-15", "Œuvre", "\xBCuvre"},
+    {"CP437", "Œuvre", "OEuvre"},
+    // The euro sign: only CP858 and ISO 8859-15 have it.
+    {"CP437", "5 €", "5 EUR"},
+    {"CP858", "5 €", "5 \xD5"},
+    {"ISO-8859-15", "5 €", "5 \xA4"},
+    // CP858 gave the dotless i's place to the euro.
+    {"CP858", "ı", "i"},
+    // Box drawing.
+    {"CP437", "┌─┐│└┘═║╔", "\xDA\xC4\xBF\xB3\xC0\xD9\xCD\xBA\xC9"},
+    {"CP858", "┌─┐│└┘═║╔", "\xDA\xC4\xBF\xB3\xC0\xD9\xCD\xBA\xC9"},
+    {"ISO-8859-15", "┌─┐│", "+-+|"},
+    // Quotes, dashes, arrows and ellipses.
+    {"CP437", "“q” ‘s’", "\"q\" 's'"},
+    {"ISO-8859-15", "a–b—c…", "a-b--c..."},
+    {"CP858", "x → y", "x -> y"},
+    // A transliteration longer than its character.
+    {"ISO-8859-15", "½½", " 1/2  1/2 "},
+    // No mapping and no transliteration.
+    {"CP437", "a中b", "a?b"},
+    {"ISO-8859-15", "═", "?"},
+    // Plain text and control bytes pass as they are.
+    {"CP437", "\tx = 1;\f", "\tx = 1;\f"},
+    {"CP437", "", ""},
+};
+
+TEST(TranscodeTest, ConvertsUtf8ToTheCodePage) {
+  for (const TranscodeCase& c : kTranscodeCases) {
+    CodePage code_page;
+    ASSERT_TRUE(open_code_page(c.code_page, code_page)) << c.code_page;
+    std::string out = "left over";
+    transcode_utf8(code_page, c.utf8, out);
+    EXPECT_EQ(out, c.expected) << c.code_page << ": " << c.utf8;
+  }
+}
+
+TEST(TranscodeTest, BytesThatAreNotUtf8BecomeQuestionMarks) {
+  CodePage code_page;
+  ASSERT_TRUE(open_code_page("CP437", code_page));
+  std::string out;
+  transcode_utf8(code_page,
+                 "a\xFF"
+                 "b\xC3",
+                 out);
+  EXPECT_EQ(out, "a?b?");
+  transcode_utf8(code_page, "\xE2\x82 é", out);  // a character cut short
+  EXPECT_EQ(out, "? \x82");
+}
+
+TEST(TranscodeTest, LongLinesGrowTheOutput) {
+  CodePage code_page;
+  ASSERT_TRUE(open_code_page("ISO-8859-15", code_page));
+  std::string utf8;
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    utf8 += "½é";
+    expected += " 1/2 \xE9";
+  }
+  std::string out;
+  transcode_utf8(code_page, utf8, out);
+  EXPECT_EQ(out, expected);
+}
+
+TEST(TranscodeTest, UnknownNamesAreRefused) {
+  CodePage code_page;
+  for (const char* name : {"NO-SUCH-CODE-PAGE", "", "CP437//IGNORE", "//"}) {
+    EXPECT_FALSE(open_code_page(name, code_page)) << name;
+    EXPECT_FALSE(code_page_is_open(code_page)) << name;
+  }
+  std::array<char32_t, 128> points{};
+  EXPECT_FALSE(code_page_upper_half("NO-SUCH-CODE-PAGE", points));
+}
+
+TEST(TranscodeTest, NamesAreCaseBlindAsTheSystemKnowsThem) {
+  CodePage code_page;
+  ASSERT_TRUE(open_code_page("cp858", code_page));
+  std::string out;
+  transcode_utf8(code_page, "€", out);
+  EXPECT_EQ(out, "\xD5");
+}
+
+// The conversion borrows a UTF-8 locale for itself; the program's own locale
+// is the same before and after.
+TEST(TranscodeTest, LeavesTheProgramsLocaleAlone) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  const locale_t thread_before = uselocale(static_cast<locale_t>(0));
+  CodePage code_page;
+  ASSERT_TRUE(open_code_page("CP437", code_page));
+  std::string out;
+  transcode_utf8(code_page, "Ł", out);  // transliterated only in a UTF-8 locale
+  EXPECT_EQ(out, "L");
+  EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), before);
+  EXPECT_EQ(uselocale(static_cast<locale_t>(0)), thread_before);
+}
+
+TEST(TranscodeTest, UpperHalfOfCodePages) {
+  struct Glyph {
+    const char* code_page;
+    int byte;
+    char32_t point;
+  };
+  const Glyph kGlyphs[] = {
+      {"CP437", 0x80, U'Ç'},         {"CP437", 0xC4, U'─'},       {"CP437", 0xDB, U'█'},
+      {"CP437", 0xE1, U'ß'},         {"CP437", 0xFF, 0x00A0},     {"CP858", 0xD5, U'€'},
+      {"CP858", 0x9E, U'×'},         {"ISO-8859-15", 0xA4, U'€'}, {"ISO-8859-15", 0xE9, U'é'},
+      {"ISO-8859-15", 0x80, 0x0080},
+  };
+  for (const Glyph& g : kGlyphs) {
+    std::array<char32_t, 128> points{};
+    ASSERT_TRUE(code_page_upper_half(g.code_page, points)) << g.code_page;
+    EXPECT_EQ(points[static_cast<size_t>(g.byte - 128)], g.point) << g.code_page << " " << g.byte;
+  }
+}
+
+TEST(TranscodeTest, UndefinedBytesHaveNoGlyph) {
+  std::array<char32_t, 128> points{};
+  ASSERT_TRUE(code_page_upper_half("CP1252", points));
+  EXPECT_EQ(points[0x81 - 128], 0u);
+  EXPECT_EQ(points[0x80 - 128], U'€');
+}
+
+// ---------------------------------------------------------------------------
+
+struct Utf8Case {
+  std::string bytes;
+  bool valid;
+};
+
+const Utf8Case kUtf8Cases[] = {
+    {"", true},
+    {"plain ASCII text, longer than one word\n", true},
+    {"é € 𝄞 \xEF\xBB\xBF", true},
+    {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
+    {"\xED\x9F\xBF", true},      // U+D7FF
+    {"caf\xE9", false},          // Latin-1
+    {"\x80", false},             // a continuation byte alone
+    {"\xC3", false},             // cut short at the end
+    {"\xC3 x", false},
+    {"\xC0\xAF", false},          // overlong
+    {"\xE0\x80\xAF", false},      // overlong
+    {"\xF0\x80\x80\xAF", false},  // overlong
+    {"\xED\xA0\x80", false},      // a surrogate
+    {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+    {"\xF5\x80\x80\x80", false},
+    {"\xFF", false},
+    {"0123456789abcdef\xE2\x82\xAC", true},
+    {"0123456789abcdef\xE2\x82", false},
+};
+
+TEST(Utf8CheckTest, WholeAndInEveryTwoPieces) {
+  for (const Utf8Case& c : kUtf8Cases) {
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+    for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      Utf8Check check;
+      utf8_check_feed(check, std::string_view(c.bytes).substr(0, cut));
+      utf8_check_feed(check, std::string_view(c.bytes).substr(cut));
+      EXPECT_EQ(utf8_check_done(check), c.valid) << c.bytes << " cut at " << cut;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+class CodePageFileTest : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    ASSERT_TRUE(open_code_page("CP437", code_page_));
+  }
+  CodePage code_page_;
+};
+
+TEST_F(CodePageFileTest, OnlyFilesThatAreUtf8AsAWholeAreConverted) {
+  struct FileCase {
+    std::string content;
+    bool converted;
+  };
+  // The check reads in large pieces; an invalid byte far into the file still counts.
+  const std::string far(600 * 1024, 'x');
+  const FileCase kCases[] = {
+      {"int x; /* caf\xC3\xA9 */\n", true},
+      {"int x; /* caf\xE9 */\n", false},
+      {far + "caf\xC3\xA9\n", true},
+      {"caf\xC3\xA9\n" + far + "caf\xE9\n", false},
+      {"caf\xC3\xA9\n\x1A"
+       "caf\xE9\n",
+       true},  // nothing after Ctrl-Z is read
+      {"caf\xE9\n\x1A", false},
+      {"", true},
+  };
+  for (const FileCase& c : kCases) {
+    write_file("source.c", c.content);
+    EXPECT_EQ(begin_code_page_file(code_page_, "source.c"), c.converted) << c.content.size();
+    EXPECT_EQ(code_page_.converting, c.converted);
+  }
+}
+
+TEST_F(CodePageFileTest, WithoutACodePageNothingIsConverted) {
+  write_file("source.c", "caf\xC3\xA9\n");
+  CodePage none;
+  EXPECT_FALSE(begin_code_page_file(none, "source.c"));
+  std::string line = "caf\xC3\xA9\n";
+  convert_source_line(none, line);
+  EXPECT_EQ(line, "caf\xC3\xA9\n");
+}
+
+TEST_F(CodePageFileTest, FilesThatCannotBeReadAgainAreNotConverted) {
+  EXPECT_FALSE(begin_code_page_file(code_page_, "missing.c"));
+  make_dir("folder");
+  EXPECT_FALSE(begin_code_page_file(code_page_, "folder"));
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);  // must not wait for a writer
+  EXPECT_FALSE(begin_code_page_file(code_page_, "pipe"));
+}
+
+TEST_F(CodePageFileTest, LinesOfAConvertedFile) {
+  write_file("source.c", "\xEF\xBB\xBF// caf\xC3\xA9\n");
+  ASSERT_TRUE(begin_code_page_file(code_page_, "source.c"));
+  // The byte-order mark is dropped; the rest of the line is converted.
+  std::string line = "\xEF\xBB\xBF// caf\xC3\xA9\n";
+  convert_source_line(code_page_, line);
+  EXPECT_EQ(line, "// caf\x82\n");
+  line = "\tplain ASCII\n";
+  convert_source_line(code_page_, line);
+  EXPECT_EQ(line, "\tplain ASCII\n");
+}
+
+TEST_F(CodePageFileTest, AByteOrderMarkAloneOnTheFirstLine) {
+  write_file("source.c", "\xEF\xBB\xBF\n\xE2\x86\x92\n");
+  ASSERT_TRUE(begin_code_page_file(code_page_, "source.c"));
+  std::string line = "\xEF\xBB\xBF\n";
+  convert_source_line(code_page_, line);
+  EXPECT_EQ(line, "\n");
+  line = "\xE2\x86\x92\n";
+  convert_source_line(code_page_, line);
+  EXPECT_EQ(line, "->\n");
+}
+
+}  // namespace
