@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -35,11 +36,13 @@ bool keyword_matches(std::string_view token, std::string_view keyword, size_t co
 }
 
 // One line of the keyword table: the keyword, how many of its characters are
-// compared, and the control string it sets (none for "Destination").
+// compared, and the control string it sets (none for "Destination"); a name
+// keyword takes the first token of its value as it stands.
 struct KeywordEntry {
   std::string_view keyword;
   size_t count;
   std::string* member;
+  bool name = false;
 };
 
 // The first entry whose keyword matches |token|, in the order of comparison;
@@ -80,6 +83,7 @@ const KeywordEntry* find_keyword(std::string_view token) {
       {"NLQ", 12, &d.nlq},
       {"DRAFT", 12, &d.draft},
       {"Destination", 12, nullptr},
+      {"CODEPAGE", 12, &d.code_page, true},
   };
   for (const KeywordEntry& entry : kTable) {
     if (keyword_matches(token, entry.keyword, entry.count)) return &entry;
@@ -183,7 +187,10 @@ int read_printer_definition() {
     if (entry == nullptr) continue;
     // The value starts after the one delimiter that ends the keyword.
     const std::string_view rest = end < text.size() ? text.substr(end + 1) : std::string_view();
-    if (entry->member != nullptr) {
+    if (entry->name) {
+      size_t pos = 0;
+      *entry->member = std::string(next_token(rest, pos));
+    } else if (entry->member != nullptr) {
       parse_control_string(*entry->member, rest);
     } else {
       size_t pos = 0;
@@ -193,4 +200,15 @@ int read_printer_definition() {
   }
   close_text_file(file);
   return 0;
+}
+
+int open_definition_code_page(CodePage& code_page) {
+  code_page = CodePage{};
+  const std::string& name = printer_definition.code_page;
+  if (name.empty()) return STATUS_OK;
+  if (!open_code_page(name, code_page)) {
+    console_write("\nUnknown code page " + name + " in printer definition file\n");
+    return STATUS_FILE_NOT_OPENED;
+  }
+  return STATUS_OK;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/transcode.h"
+
 // One control string per keyword; an empty string sends nothing. A control
 // string never holds a zero byte.
 struct PrinterDefinition {
@@ -35,6 +37,10 @@ struct PrinterDefinition {
   std::array<std::string, 9> font;  // FONT1 .. FONT9 at 0 .. 8
   std::string nlq;
   std::string draft;  // stored, never sent
+  // CODEPAGE: the printer's character set as the system's converter names it
+  // ("CP437", "CP858", "ISO-8859-15"); UTF-8 files are converted to it. Not a
+  // control string. Empty: every byte passes as it is.
+  std::string code_page;
 };
 
 extern PrinterDefinition printer_definition;
@@ -43,6 +49,12 @@ extern PrinterDefinition printer_definition;
 // printer_definition; a "Destination" line sets settings.destination. Returns 0,
 // or 4 after printing "\nPrinter definition file %s could not be opened\n".
 int read_printer_definition();
+
+// Opens the conversion to printer_definition.code_page into |code_page|;
+// without a CODEPAGE line |code_page| stays closed. Returns 0, or 4 after
+// printing "\nUnknown code page %s in printer definition file\n" when the
+// system knows no character set of that name.
+int open_definition_code_page(CodePage& code_page);
 
 // Builds a control string from the tokens of |value| and puts it into
 // |target|. Returns the number of tokens that produced a byte.

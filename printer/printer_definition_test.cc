@@ -235,4 +235,57 @@ TEST_F(DefinitionFileTest, MissingFileIsReportedUnderItsOwnName) {
             "\nPrinter definition file NoSuch.Def could not be opened\n");
 }
 
+TEST_F(DefinitionFileTest, CodePageNamesTheCharacterSet) {
+  struct {
+    std::string text;
+    std::string code_page;
+  } const cases[] = {
+      {"CODEPAGE CP858\n", "CP858"},
+      {"codepage\tiso-8859-15  * Western Europe with the euro\n", "iso-8859-15"},
+      {"CodePage CP437\r\n", "CP437"},
+      // The value is a name, not a control string.
+      {"CODEPAGE 1BH\n", "1BH"},
+      {"CODEPAGES CP437\n", ""},
+      {"CODE CP437\n", ""},
+      {" CODEPAGE CP437\n", ""},
+      {"CODEPAGE CP437\nCODEPAGE CP850\n", "CP850"},
+      {"CODEPAGE CP437\nCODEPAGE\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    printer_definition = PrinterDefinition{};
+    ASSERT_EQ(read(c.text), 0);
+    EXPECT_EQ(printer_definition.code_page, c.code_page);
+    for (const auto& [keyword, value] : all_strings(printer_definition)) {
+      EXPECT_EQ(value, "") << keyword;
+    }
+  }
+}
+
+TEST_F(DefinitionFileTest, CodePageIsOpenedForTheRun) {
+  ASSERT_EQ(read("CODEPAGE CP858\n"), 0);
+  CodePage code_page;
+  EXPECT_EQ(open_definition_code_page(code_page), 0);
+  ASSERT_TRUE(code_page_is_open(code_page));
+  std::string out;
+  transcode_utf8(code_page, "5 \u20AC", out);
+  EXPECT_EQ(out, "5 \xD5");
+
+  // Without a CODEPAGE line bytes pass as they are.
+  printer_definition = PrinterDefinition{};
+  ASSERT_EQ(read("INIT 41H\n"), 0);
+  EXPECT_EQ(open_definition_code_page(code_page), 0);
+  EXPECT_FALSE(code_page_is_open(code_page));
+}
+
+TEST_F(DefinitionFileTest, UnknownCodePageIsReported) {
+  ASSERT_EQ(read("CODEPAGE CP9999X\n"), 0);
+  CodePage code_page;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(open_definition_code_page(code_page), 4);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\nUnknown code page CP9999X in printer definition file\n");
+  EXPECT_FALSE(code_page_is_open(code_page));
+}
+
 }  // namespace

@@ -62,6 +62,8 @@ int run_program(const std::vector<std::string>& args) {
   if (status != 0) return status;
   status = read_printer_definition();
   if (status != 0) return status;
+  status = open_definition_code_page(run.code_page);
+  if (status != 0) return status;
   status = apply_switches(args);
   if (status != 0) return status;
 

@@ -11,6 +11,7 @@
 #include "logtable/log_table.h"
 #include "platform/destination.h"
 #include "platform/platform.h"
+#include "platform/transcode.h"
 
 // What main holds for one run.
 struct RunState {
@@ -22,6 +23,8 @@ struct RunState {
   std::string header_template;
   std::string footer_template;
   std::string page_map;
+  // The definition's CODEPAGE, opened at start-up; closed without one.
+  CodePage code_page;
 };
 
 // The status line of a file begins with these ten blanks and its name.
