@@ -2,9 +2,11 @@
 // restore string after it.
 #include "printer/printer_setup.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
+#include "preview/pdf_preview.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
 
@@ -39,10 +41,44 @@ const std::string* pitch_string(int pitch) {
 // Gives the memory of |text| back, not just its length.
 void release(std::string& text) { std::string().swap(text); }
 
+// A measurement in inches: its leading number, divided by |per_inch| unless
+// the text ends in i or I.
+double inches(const std::string& text, int per_inch) {
+  double value = std::strtod(text.c_str(), nullptr);
+  bool in_inches = !text.empty() && (text.back() == 'i' || text.back() == 'I');
+  return in_inches || per_inch <= 0 ? value : value / per_inch;
+}
+
+// The paper of a preview: the run's page length, and a width that holds the
+// left margin and the line length beside the quarter-inch edges. A PDF page
+// is at most 200 inches long or wide.
+PreviewLayout preview_layout() {
+  PreviewLayout layout;
+  double length = inches(settings.page_length, settings.lines_per_inch);
+  if (length > 0) layout.page_length = length < 200 ? length : 200;
+  double width = 2 * kLeftEdge + inches(settings.left_margin, settings.pitch) +
+                 inches(settings.line_length, settings.pitch);
+  if (width > layout.page_width) layout.page_width = width < 200 ? width : 200;
+  return layout;
+}
+
+// Opens the run's destination: a name that ends in .pdf is a preview.
+bool open_run_destination(PrinterStream& printer) {
+  if (!names_pdf_preview(settings.destination)) {
+    return open_destination(settings.destination, printer);
+  }
+  std::string reason;
+  std::unique_ptr<Destination> sink =
+      open_pdf_preview(settings.destination, preview_layout(), reason);
+  if (sink == nullptr) return false;
+  attach_destination(printer, std::move(sink));
+  return true;
+}
+
 }  // namespace
 
 int open_printer(PrinterStream& printer) {
-  if (printer_not_open && !open_destination(settings.destination, printer)) return 1;
+  if (printer_not_open && !open_run_destination(printer)) return 1;
   printer_not_open = false;
 
   const PrinterDefinition& d = printer_definition;

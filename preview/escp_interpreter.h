@@ -1,0 +1,102 @@
+// A small virtual ESC/P printer: it takes the bytes that a printer would
+// receive and turns them into pages of printed character runs. It draws
+// nothing; pdf_render.h puts its pages on paper.
+#ifndef VESK_PREVIEW_ESCP_INTERPRETER_H_
+#define VESK_PREVIEW_ESCP_INTERPRETER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The paper and character set that the run implies.
+struct PreviewLayout {
+  double page_width = 8.5;    // inches
+  double page_length = 11.0;  // inches; the form length after a reset
+  // The glyphs of the bytes 128 to 255 in the graphics character table, as 128
+  // Unicode code points; empty means code page 437.
+  std::u32string upper_half;
+};
+
+// The printer works in steps of 1/360 inch vertically.
+constexpr int kVerticalUnits = 360;
+
+// The left edge of the printable area, as on a tractor-fed printer.
+constexpr double kLeftEdge = 0.25;  // inches
+
+// style of a run
+enum : uint8_t {
+  PRINT_BOLD = 0x01,
+  PRINT_ITALIC = 0x02,
+  PRINT_DOUBLE_STRIKE = 0x04,
+  PRINT_UNDERLINE = 0x08,
+};
+
+// Characters printed side by side in one style: one code point per cell.
+struct PrintedRun {
+  double x = 0;       // left edge of the first cell, inches from the paper's left edge
+  int y = 0;          // top of the line, in vertical units from the top of the page
+  double cell = 0.1;  // width of one cell, inches
+  uint8_t style = 0;
+  std::u32string text;
+};
+
+struct PrintedPage {
+  double width = 8.5;                // inches
+  int length = 11 * kVerticalUnits;  // vertical units
+  std::vector<PrintedRun> runs;
+};
+
+// What the printer holds between two bytes. Reset by reset_escp_printer.
+struct EscpPrinter {
+  PreviewLayout layout;
+
+  // Paper and print position.
+  int form_length = 11 * kVerticalUnits;  // vertical units
+  int line_spacing = kVerticalUnits / 6;
+  int y = 0;               // top of the current line on the current page
+  double x = kLeftEdge;    // inches
+  double left_margin = 0;  // inches from the left edge
+
+  // Character mode.
+  int pitch = 10;  // 10, 12 or 15 characters per inch
+  bool condensed = false;
+  bool double_width = false;       // ESC W 1
+  bool double_width_line = false;  // SO: until the end of the line
+  uint8_t style = 0;
+  bool italic_table = false;    // ESC t 0: 128-255 are italic ASCII
+  bool upper_controls = false;  // ESC 6: 128-159 print in the italic table
+
+  // A command not yet complete: its bytes so far, and how to skip its data.
+  std::string command;
+  uint32_t skip = 0;   // data bytes still to pass over
+  int stops_left = 0;  // tab-stop lists (ESC B, ESC D, ESC b): values still allowed
+  int last_stop = -1;
+  uint32_t rle_left = 0;     // run-length raster data: decompressed bytes still to come
+  uint32_t define_left = 0;  // user-defined characters still to pass over
+
+  PrintedPage page;         // the page being printed on
+  bool page_inked = false;  // something was printed on it
+  bool page_ready = false;  // it is complete; take it and call start_next_page
+};
+
+// Puts the printer in its power-on state with |layout|'s paper, at the top of
+// an empty page.
+void reset_escp_printer(EscpPrinter& printer, const PreviewLayout& layout);
+
+// Interprets |bytes| in order. Stops after the byte that completes a page and
+// returns the number of bytes taken; the caller takes printer.page, calls
+// start_next_page and feeds the rest.
+size_t feed_escp_printer(EscpPrinter& printer, std::string_view bytes);
+
+// Begins the next, empty page after a completed one.
+void start_next_page(EscpPrinter& printer);
+
+// At the end of the stream: true when the page in progress has anything on it,
+// so that it still becomes a page. A page that the paper only entered is not.
+bool last_page_pending(const EscpPrinter& printer);
+
+// The code point that a byte from 128 to 255 shows in the graphics table.
+char32_t upper_half_glyph(const PreviewLayout& layout, unsigned char byte);
+
+#endif  // VESK_PREVIEW_ESCP_INTERPRETER_H_

@@ -1,0 +1,151 @@
+#include "preview/pdf_preview.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "preview/pdf_render.h"
+
+namespace {
+
+// PDF bytes are gathered up to this size before they go to the file.
+constexpr size_t kOutputBuffer = 64 * 1024;
+
+constexpr double kPointsPerInch = 72.0;
+
+class PdfPreview : public Destination {
+ public:
+  PdfPreview(std::unique_ptr<Destination> file, const PreviewLayout& layout, PreviewFonts fonts)
+      : file_(std::move(file)), fonts_(std::move(fonts)) {
+    reset_escp_printer(printer_, layout);
+    surface_ = cairo_pdf_surface_create_for_stream(&PdfPreview::take_output, this,
+                                                   layout.page_width * kPointsPerInch,
+                                                   layout.page_length * kPointsPerInch);
+    cr_ = cairo_create(surface_);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr_, options);
+    cairo_font_options_destroy(options);
+  }
+
+  ~PdfPreview() override {
+    if (cr_ != nullptr) cairo_destroy(cr_);
+    if (surface_ != nullptr) cairo_surface_destroy(surface_);
+    release_preview_fonts(fonts_);
+  }
+
+  bool write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      size_t taken = feed_escp_printer(printer_, bytes);
+      bytes.remove_prefix(taken);
+      if (printer_.page_ready) {
+        if (!emit_page()) return false;
+        start_next_page(printer_);
+      }
+    }
+    return true;
+  }
+
+  bool flush() override { return check() && hand_on(); }
+
+  bool finish() override {
+    bool ok = true;
+    if (last_page_pending(printer_)) ok = emit_page();
+    cairo_destroy(cr_);
+    cr_ = nullptr;
+    cairo_surface_finish(surface_);
+    ok = check() && ok;
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    ok = ok && hand_on();
+    if (!file_->finish() && ok) {
+      reason = file_->reason;
+      ok = false;
+    }
+    return ok;
+  }
+
+  bool identity(uint64_t& device, uint64_t& inode) const override {
+    return file_->identity(device, inode);
+  }
+
+ private:
+  // cairo's output: gathered here, handed to the file when enough has come.
+  static cairo_status_t take_output(void* closure, const unsigned char* data, unsigned int length) {
+    PdfPreview* self = static_cast<PdfPreview*>(closure);
+    if (self->write_failed_) return CAIRO_STATUS_WRITE_ERROR;
+    self->output_.append(reinterpret_cast<const char*>(data), length);
+    if (self->output_.size() >= kOutputBuffer && !self->hand_on()) {
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+  }
+
+  // Writes the gathered PDF bytes to the file.
+  bool hand_on() {
+    if (write_failed_) return false;
+    if (output_.empty()) return true;
+    bool ok = file_->write(output_);
+    output_.clear();
+    if (!ok) {
+      write_failed_ = true;
+      reason = file_->reason;
+    }
+    return ok;
+  }
+
+  // False, with the reason, once cairo has met an error.
+  bool check() {
+    if (write_failed_) return false;
+    cairo_status_t status = cr_ != nullptr ? cairo_status(cr_) : CAIRO_STATUS_SUCCESS;
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface_);
+    if (status == CAIRO_STATUS_SUCCESS) return true;
+    reason = cairo_status_to_string(status);
+    return false;
+  }
+
+  // Draws the printer's page and closes it as a page of the PDF.
+  bool emit_page() {
+    const PrintedPage& page = printer_.page;
+    cairo_pdf_surface_set_size(surface_, page.width * kPointsPerInch,
+                               page.length * kPointsPerInch / kVerticalUnits);
+    draw_printed_page(cr_, fonts_, page);
+    cairo_show_page(cr_);
+    return check();
+  }
+
+  std::unique_ptr<Destination> file_;
+  PreviewFonts fonts_;
+  EscpPrinter printer_;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+  std::string output_;
+  bool write_failed_ = false;
+};
+
+}  // namespace
+
+bool names_pdf_preview(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return tail == ".pdf";
+}
+
+std::unique_ptr<Destination> open_pdf_preview(const std::string& path, const PreviewLayout& layout,
+                                              std::string& reason) {
+  PreviewFonts fonts;
+  if (!load_preview_fonts(fonts, reason)) return nullptr;
+  std::unique_ptr<Destination> file = open_system_destination(path, path, reason);
+  if (file == nullptr) {
+    release_preview_fonts(fonts);
+    return nullptr;
+  }
+  return std::make_unique<PdfPreview>(std::move(file), layout, std::move(fonts));
+}

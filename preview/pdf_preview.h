@@ -1,0 +1,22 @@
+// The PDF preview: a destination that prints the printer stream on a virtual
+// ESC/P printer and writes its pages into a PDF file.
+#ifndef VESK_PREVIEW_PDF_PREVIEW_H_
+#define VESK_PREVIEW_PDF_PREVIEW_H_
+
+#include <memory>
+#include <string>
+
+#include "platform/destination.h"
+#include "preview/escp_interpreter.h"
+
+// True for a destination name that ends in ".pdf", in any case.
+bool names_pdf_preview(const std::string& name);
+
+// Creates the file |path| (through the system's file destination, so that it
+// gets the name as typed and its writes are checked) and returns the preview
+// that writes into it. Null, with the reason, when the file cannot be created
+// or the fonts are missing.
+std::unique_ptr<Destination> open_pdf_preview(const std::string& path, const PreviewLayout& layout,
+                                              std::string& reason);
+
+#endif  // VESK_PREVIEW_PDF_PREVIEW_H_

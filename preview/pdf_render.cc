@@ -1,0 +1,161 @@
+#include "preview/pdf_render.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kFamily = "DejaVu Sans Mono";
+constexpr const char* kStyles[4] = {"Book", "Bold", "Oblique", "Bold Oblique"};
+
+// The height of the type and where the baseline and the underline stand in a
+// line, in points from the top of the line. The type keeps its height at
+// every line spacing, as a print head's does.
+constexpr double kEmSize = 10.5;
+constexpr double kBaseline = 8.0;
+constexpr double kUnderlineTop = 9.0;
+constexpr double kUnderlineThickness = 0.75;
+
+// The advance of every glyph of the face, in ems.
+constexpr double kAdvance = 1233.0 / 2048.0;
+
+// The second pass of double strike lands this far to the right, in points.
+constexpr double kStrikeOffset = 0.3;
+
+constexpr double kPointsPerInch = 72.0;
+
+std::string utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The glyph index of |c| in face |face|; the face's missing-glyph box when it
+// has none.
+unsigned long glyph_of(PreviewFonts& fonts, int face, char32_t c) {
+  std::unordered_map<char32_t, unsigned long>& known = fonts.glyphs[face];
+  auto found = known.find(c);
+  if (found != known.end()) return found->second;
+  std::string text = utf8(c);
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  cairo_status_t status = cairo_scaled_font_text_to_glyphs(fonts.lookup[face], 0, 0, text.data(),
+                                                           static_cast<int>(text.size()), &glyphs,
+                                                           &count, nullptr, nullptr, nullptr);
+  unsigned long index = status == CAIRO_STATUS_SUCCESS && count == 1 ? glyphs[0].index : 0;
+  cairo_glyph_free(glyphs);
+  known.emplace(c, index);
+  return index;
+}
+
+// The face pattern of |style| when fontconfig has exactly that face, else null.
+FcPattern* match_face(const char* style) {
+  FcPattern* wanted = FcPatternCreate();
+  FcPatternAddString(wanted, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
+  FcPatternAddString(wanted, FC_STYLE, reinterpret_cast<const FcChar8*>(style));
+  FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+  FcDefaultSubstitute(wanted);
+  FcResult result = FcResultNoMatch;
+  FcPattern* found = FcFontMatch(nullptr, wanted, &result);
+  FcPatternDestroy(wanted);
+  if (found == nullptr) return nullptr;
+  FcChar8* family = nullptr;
+  FcChar8* found_style = nullptr;
+  bool exact = FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch &&
+               FcPatternGetString(found, FC_STYLE, 0, &found_style) == FcResultMatch &&
+               std::string(reinterpret_cast<char*>(family)) == kFamily &&
+               std::string(reinterpret_cast<char*>(found_style)) == style;
+  if (!exact) {
+    FcPatternDestroy(found);
+    return nullptr;
+  }
+  return found;
+}
+
+}  // namespace
+
+int face_index(uint8_t style) {
+  return ((style & PRINT_BOLD) ? 1 : 0) + ((style & PRINT_ITALIC) ? 2 : 0);
+}
+
+bool load_preview_fonts(PreviewFonts& fonts, std::string& reason) {
+  cairo_matrix_t size;
+  cairo_matrix_init_scale(&size, kEmSize, kEmSize);
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* options = cairo_font_options_create();
+  for (int i = 0; i < 4; ++i) {
+    FcPattern* pattern = match_face(kStyles[i]);
+    if (pattern == nullptr) {
+      reason = std::string("font ") + kFamily + " " + kStyles[i] +
+               " is not installed (Debian package fonts-dejavu-core)";
+      cairo_font_options_destroy(options);
+      release_preview_fonts(fonts);
+      return false;
+    }
+    fonts.faces[i] = cairo_ft_font_face_create_for_pattern(pattern);
+    FcPatternDestroy(pattern);
+    fonts.lookup[i] = cairo_scaled_font_create(fonts.faces[i], &size, &identity, options);
+  }
+  cairo_font_options_destroy(options);
+  return true;
+}
+
+void release_preview_fonts(PreviewFonts& fonts) {
+  for (int i = 0; i < 4; ++i) {
+    if (fonts.lookup[i] != nullptr) cairo_scaled_font_destroy(fonts.lookup[i]);
+    if (fonts.faces[i] != nullptr) cairo_font_face_destroy(fonts.faces[i]);
+    fonts.lookup[i] = nullptr;
+    fonts.faces[i] = nullptr;
+    fonts.glyphs[i].clear();
+  }
+}
+
+void draw_printed_page(cairo_t* cr, PreviewFonts& fonts, const PrintedPage& page) {
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  std::vector<cairo_glyph_t> glyphs;
+  for (const PrintedRun& run : page.runs) {
+    double cell = run.cell * kPointsPerInch;
+    double left = run.x * kPointsPerInch;
+    double top = run.y * kPointsPerInch / kVerticalUnits;
+    int face = face_index(run.style);
+    glyphs.clear();
+    for (size_t i = 0; i < run.text.size(); ++i) {
+      glyphs.push_back(cairo_glyph_t{glyph_of(fonts, face, run.text[i]),
+                                     left + static_cast<double>(i) * cell, top + kBaseline});
+    }
+    cairo_set_font_face(cr, fonts.faces[face]);
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, cell / kAdvance, 0, 0, kEmSize, 0, 0);
+    cairo_set_font_matrix(cr, &matrix);
+    int count = static_cast<int>(glyphs.size());
+    cairo_show_glyphs(cr, glyphs.data(), count);
+    if (run.style & PRINT_DOUBLE_STRIKE) {
+      for (cairo_glyph_t& glyph : glyphs) glyph.x += kStrikeOffset;
+      cairo_show_glyphs(cr, glyphs.data(), count);
+    }
+    if (run.style & PRINT_UNDERLINE) {
+      cairo_rectangle(cr, left, top + kUnderlineTop, cell * static_cast<double>(run.text.size()),
+                      kUnderlineThickness);
+      cairo_fill(cr);
+    }
+  }
+}

@@ -1,0 +1,35 @@
+// Puts the pages of the virtual printer on PDF paper with cairo: DejaVu Sans
+// Mono in its four faces, stretched to the width of the character cells.
+#ifndef VESK_PREVIEW_PDF_RENDER_H_
+#define VESK_PREVIEW_PDF_RENDER_H_
+
+#include <cairo.h>
+
+#include <array>
+#include <string>
+#include <unordered_map>
+
+#include "preview/escp_interpreter.h"
+
+// The faces of the preview, indexed by face_index, and the glyph of every code
+// point looked up so far in each.
+struct PreviewFonts {
+  std::array<cairo_font_face_t*, 4> faces{};
+  std::array<cairo_scaled_font_t*, 4> lookup{};  // for finding glyphs only
+  std::array<std::unordered_map<char32_t, unsigned long>, 4> glyphs;
+};
+
+// The face that draws |style|: regular, bold, oblique or bold oblique.
+int face_index(uint8_t style);
+
+// Finds the four faces through fontconfig. False, with a reason, when one of
+// them is not installed: another font would make the preview differ from
+// machine to machine.
+bool load_preview_fonts(PreviewFonts& fonts, std::string& reason);
+
+void release_preview_fonts(PreviewFonts& fonts);
+
+// Draws |page| on the current page of |cr|, whose unit is the point.
+void draw_printed_page(cairo_t* cr, PreviewFonts& fonts, const PrintedPage& page);
+
+#endif  // VESK_PREVIEW_PDF_RENDER_H_

@@ -1,0 +1,223 @@
+// The PDF preview, checked with poppler's tools: pages and their size, the
+// text, the faces, the ink of an underline.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e_support.h"
+
+namespace {
+
+using e2e::RunResult;
+
+// An ESC/P printer. The reset is followed by two commands whose parameters
+// are letters, which would print if they were taken as text.
+constexpr const char* kEscp =
+    "INIT 1BH 40H 1BH 3FH K A 1BH 58H 01H H A\n"
+    "BOLDON 1BH 45H\n"
+    "BOLDOFF 1BH 46H\n"
+    "UNDERSCOREON 1BH 2DH 31H\n"
+    "UNDERSCOREOFF 1BH 2DH 30H\n"
+    "HIGHLIGHTON 1BH 34H\n"
+    "HIGHLIGHTOFF 1BH 35H\n"
+    "6LPI 1BH 32H\n"
+    "8LPI 1BH 30H\n";
+
+std::string numbered_lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
+  return text;
+}
+
+// Collapses every run of blanks to one and drops empty lines, keeping page
+// breaks: pdftotext's layout guesses the width of wide gaps.
+std::string words_by_line(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::string out;
+  while (std::getline(in, line)) {
+    std::string squeezed;
+    for (char c : line) {
+      if (c == '\f') {
+        out += "<page>\n";
+        continue;
+      }
+      if (c == ' ' && (squeezed.empty() || squeezed.back() == ' ')) continue;
+      squeezed += c;
+    }
+    while (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
+    if (!squeezed.empty()) out += squeezed + "\n";
+  }
+  return out;
+}
+
+class Preview : public e2e::ScratchTest {
+ protected:
+  // Runs a poppler tool (or any command) in the scratch directory.
+  std::string tool(const std::string& command) {
+    std::string full = "cd '" + dir_.string() + "' && " + command + " > .tool 2>&1";
+    EXPECT_EQ(std::system(full.c_str()), 0) << command;
+    return read(".tool");
+  }
+
+  // Prints |source| as a.c with |switches| into out.pdf.
+  void preview(const std::string& source, const std::string& switches) {
+    write("escp.def", kEscp);
+    write("a.c", source);
+    RunResult result = run("a.c /PF:escp.def /PD:out.pdf " + switches);
+    ASSERT_EQ(result.status, 0) << result.out;
+  }
+
+  std::string info_line(const std::string& key) {
+    std::istringstream in(tool("pdfinfo out.pdf"));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind(key, 0) == 0) return line.substr(line.find_first_not_of(' ', key.size()));
+    }
+    return "";
+  }
+
+  // The faces embedded in out.pdf, such as "DejaVuSansMono-Bold".
+  std::set<std::string> faces() {
+    std::istringstream in(tool("pdffonts out.pdf"));
+    std::string line;
+    std::set<std::string> names;
+    while (std::getline(in, line)) {
+      size_t plus = line.find('+');
+      if (plus == std::string::npos || plus > 7) continue;
+      names.insert(line.substr(plus + 1, line.find(' ') - plus - 1));
+    }
+    return names;
+  }
+};
+
+TEST_F(Preview, PagesAndTheirSizeFollowTheLayout) {
+  struct Case {
+    std::string switches;
+    std::string source;
+    std::string pages;
+    std::string size;
+  } cases[] = {
+      // 62 body lines a page at 6 lines per inch.
+      {"", numbered_lines(63), "2", "612 x 792 pts (letter)"},
+      // 66 lines at 8 per inch are 8.25 inches.
+      {"/PL:66 /S8", numbered_lines(63), "2", "612 x 594 pts"},
+      // 11 inches at 8 per inch hold 82 body lines.
+      {"/S8", numbered_lines(82), "1", "612 x 792 pts (letter)"},
+      // 132 columns at 10 per inch and the edges: 13.7 inches.
+      {"/LL:132", numbered_lines(3), "1", "986.4 x 792 pts"},
+      // A form feed ends the page on paper as it does in the layout.
+      {"", "before\nab\fcd\nafter\n", "2", "612 x 792 pts (letter)"},
+  };
+  for (const Case& c : cases) {
+    preview(c.source, c.switches);
+    EXPECT_EQ(info_line("Pages:"), c.pages) << c.switches;
+    EXPECT_EQ(info_line("Page size:"), c.size) << c.switches;
+  }
+  // The text after the form feed stands at the top of the second page.
+  std::string second = tool("pdftotext -f 2 -l 2 -layout out.pdf -");
+  EXPECT_EQ(second.substr(0, second.find('\n')), "cd");
+}
+
+TEST_F(Preview, TextIsTheListingWithoutItsControlStrings) {
+  std::string source =
+      "/* a comment */\n"
+      "int main(void)\n"
+      "{\n"
+      "\treturn 0;\t// \x02"
+      "bold\x02 and \x13underlined\x13\n"
+      "}\n" +
+      numbered_lines(70);
+  write("escp.def", kEscp);
+  write("a.c", source);
+  ASSERT_EQ(run("a.c /PF:escp.def /PD:out.prn /N /HD /HC /WS").status, 0);
+  ASSERT_EQ(run("a.c /PF:escp.def /PD:out.pdf /N /HD /HC /WS").status, 0);
+
+  // The printer's text: every control string gone, lines ending in CR LF.
+  std::string expected = read("out.prn");
+  for (const char* control : {"\033@\033?KA\033X\001HA", "\0332", "\033E", "\033F", "\033-1",
+                              "\033-0", "\0334", "\0335", "\r"}) {
+    for (size_t at; (at = expected.find(control)) != std::string::npos;) {
+      expected.erase(at, std::string(control).size());
+    }
+  }
+  ASSERT_EQ(expected.find('\x1b'), std::string::npos);
+  // pdftotext ends every page with a form feed.
+  std::string pages;
+  for (size_t line = 0, begin = 0; begin < expected.size(); ++line) {
+    size_t end = expected.find('\n', begin);
+    pages += expected.substr(begin, end - begin + 1);
+    if ((line + 1) % 66 == 0) pages += "\f";
+    begin = end + 1;
+  }
+  std::string text = tool("pdftotext -layout out.pdf -");
+  EXPECT_EQ(words_by_line(text), words_by_line(pages));
+}
+
+TEST_F(Preview, BoldAndObliqueFacesExactlyWhenUsed) {
+  struct Case {
+    std::string source;
+    std::set<std::string> faces;
+  } cases[] = {
+      {"int x;\n", {"DejaVuSansMono"}},
+      {"int x; /* note */\n", {"DejaVuSansMono", "DejaVuSansMono-Oblique"}},
+      {"int \x02x\x02;\n", {"DejaVuSansMono", "DejaVuSansMono-Bold"}},
+      {"// \x02x\x02\n", {"DejaVuSansMono-Oblique", "DejaVuSansMono-BoldOblique"}},
+  };
+  for (const Case& c : cases) {
+    preview(c.source, "/HC /WS");
+    EXPECT_EQ(faces(), c.faces) << c.source;
+  }
+}
+
+TEST_F(Preview, UnderlineLeavesInkUnderItsWordOnly) {
+  // One line at the top of the page: cells of 7.2 points from 18 points on,
+  // the underline a little below the baseline.
+  preview("PLAIN \x13MARKED\x13\n", "/TM:0 /WS");
+  tool("pdftoppm -r 72 -gray -f 1 -l 1 out.pdf page");
+  std::string image = read("page-1.pgm");
+  std::istringstream header(image);
+  std::string magic;
+  int width = 0, height = 0, depth = 0;
+  header >> magic >> width >> height >> depth;
+  ASSERT_EQ(magic, "P5");
+  size_t pixels = static_cast<size_t>(header.tellg()) + 1;
+  auto pixel = [&](int x, int y) {
+    return static_cast<unsigned char>(image[pixels + static_cast<size_t>(y * width + x)]);
+  };
+  auto darkest_under = [&](int first_column, int columns) {
+    int darkest = 255;
+    for (int y = 9; y <= 11; ++y) {
+      for (int x = 18 + first_column * 72 / 10 + 1; x < 18 + (first_column + columns) * 72 / 10;
+           ++x) {
+        darkest = std::min(darkest, static_cast<int>(pixel(x, y)));
+      }
+    }
+    return darkest;
+  };
+  EXPECT_LT(darkest_under(6, 6), 100);  // MARKED
+  EXPECT_EQ(darkest_under(0, 5), 255);  // PLAIN
+}
+
+TEST_F(Preview, UnknownCommandsInTheTextPrintNoParameters) {
+  // ESC ? and ESC X, each with letters for parameters.
+  preview("x\x1b?KAy\x1bX\x01HAz\n", "");
+  std::string text = tool("pdftotext out.pdf -");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "xyz");
+}
+
+TEST_F(Preview, UnwritablePreviewIsADestinationThatCannotBeOpened) {
+  write("escp.def", kEscp);
+  write("a.c", "int x;\n");
+  RunResult result = run("a.c /PF:escp.def /PD:no/such/dir/out.pdf");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("Destination no/such/dir/out.pdf could not be opened"),
+            std::string::npos)
+      << result.out;
+}
+
+}  // namespace
