@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Pages per second of the PDF preview: a long generated listing printed with
+# an ESC/P definition (line numbers, italic comments, a header) into a .pdf,
+# beside the same run into a .prn file.
+# Usage: bench/preview.sh path/to/vesk definition [megabytes]
+set -euo pipefail
+vesk=$(realpath "${1:?path to vesk}")
+definition=$(realpath "${2:?ESC/P printer definition}")
+megabytes=${3:-4}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/vesk-preview-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+python3 "$here/make_source.py" "$megabytes" long.c
+cp "$definition" escp.def
+
+# Seconds of the best of three runs of a command.
+best() {
+  python3 - "$@" <<'PY'
+import subprocess, sys, time
+best = None
+for _ in range(3):
+    start = time.perf_counter()
+    subprocess.run(sys.argv[1], shell=True, check=True)
+    took = time.perf_counter() - start
+    best = took if best is None else min(best, took)
+print("%.3f" % best)
+PY
+}
+
+switches="/N /HC /HD /PF:escp.def"
+t_pdf=$(best "'$vesk' long.c $switches /PD:out.pdf > console.txt")
+t_prn=$(best "'$vesk' long.c $switches /PD:out.prn > console.txt")
+pages=$(pdfinfo out.pdf | awk '/^Pages:/ { print $2 }')
+echo "preview: long.c, $megabytes MB, $pages pages, $(du -h out.pdf | cut -f1) of PDF"
+printf 'into .pdf : %6.3f s  %7.0f pages/s\n' "$t_pdf" "$(python3 -c "print($pages/$t_pdf)")"
+printf 'into .prn : %6.3f s  %7.0f pages/s\n' "$t_prn" "$(python3 -c "print($pages/$t_prn)")"
