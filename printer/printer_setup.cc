@@ -70,7 +70,10 @@ bool open_run_destination(PrinterStream& printer) {
   std::string reason;
   std::unique_ptr<Destination> sink =
       open_pdf_preview(settings.destination, preview_layout(), reason);
-  if (sink == nullptr) return false;
+  if (sink == nullptr) {
+    console_reason(settings.destination, reason);
+    return false;
+  }
   attach_destination(printer, std::move(sink));
   return true;
 }

@@ -210,14 +210,32 @@ TEST_F(Preview, UnknownCommandsInTheTextPrintNoParameters) {
   EXPECT_EQ(text.substr(0, text.find('\n')), "xyz");
 }
 
-TEST_F(Preview, UnwritablePreviewIsADestinationThatCannotBeOpened) {
+TEST_F(Preview, APreviewThatCannotBeMadeIsADestinationThatCannotBeOpened) {
   write("escp.def", kEscp);
   write("a.c", "int x;\n");
-  RunResult result = run("a.c /PF:escp.def /PD:no/such/dir/out.pdf");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.out.find("Destination no/such/dir/out.pdf could not be opened"),
-            std::string::npos)
-      << result.out;
+  // A directory that does not exist, and a machine without the fonts.
+  std::string no_fonts = (dir_ / "no-fonts").string();
+  write("no-fonts/fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + no_fonts +
+                                   "</dir><cachedir>" + no_fonts + "</cachedir></fontconfig>\n");
+  struct Case {
+    std::string destination;
+    std::string env;
+    std::string reason;
+  } cases[] = {
+      {"no/such/dir/out.PDF", "", "vesk: no/such/dir/out.PDF: No such file or directory\n"},
+      {"out.pdf", "FONTCONFIG_FILE=" + no_fonts + "/fonts.conf",
+       "vesk: out.pdf: font DejaVu Sans Mono Book is not installed (Debian package "
+       "fonts-dejavu-core)\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult result = run("a.c /PF:escp.def /PD:" + c.destination, c.env);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Destination " + c.destination + " could not be opened"),
+              std::string::npos)
+        << result.out;
+  }
+  EXPECT_FALSE(exists("out.pdf"));
 }
 
 }  // namespace
