@@ -92,6 +92,20 @@ FcPattern* match_face(const char* style) {
 
 }  // namespace
 
+// fontconfig leaves a little of the configuration it parses unreachable until
+// the process ends; that is not ours to free, so the leak checker of a
+// sanitizer build is told to pass over it.
+#if defined(__SANITIZE_ADDRESS__)
+#define VESK_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESK_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef VESK_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 int face_index(uint8_t style) {
   return ((style & PRINT_BOLD) ? 1 : 0) + ((style & PRINT_ITALIC) ? 2 : 0);
 }
