@@ -19,13 +19,23 @@ struct CodePageConverterClose {
   void operator()(CodePageConverter* converter) const;
 };
 
+// Whether the lines of the current file are converted. An all-ASCII line is
+// the same either way, so the choice waits for the first line that holds a
+// byte of 128 or more.
+enum class FileCoding : uint8_t {
+  kUndecided,  // every line so far was ASCII
+  kConverted,  // the file is valid UTF-8 as a whole
+  kUnchanged,  // it is not: taken as already in the printer's character set
+};
+
 // The printer's code page for a run, and how the current file's lines reach
 // the formatter.
 struct CodePage {
   std::string name;  // as the system's converter knows it, e.g. "CP858"
   std::unique_ptr<CodePageConverter, CodePageConverterClose> converter;  // null: no code page
-  bool converting = false;  // the current file is valid UTF-8 and is converted
-  bool file_start = false;  // the next line converted is the file's first
+  std::string path;  // the current file, read again to check the rest of it
+  FileCoding coding = FileCoding::kUndecided;
+  bool file_start = false;  // the next line is the file's first
   std::string scratch;      // the converted line, swapped with the caller's
 };
 
@@ -41,17 +51,23 @@ bool code_page_is_open(const CodePage& code_page);
 // that are not valid UTF-8 become "?" as well.
 void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out);
 
-// Called for every file before its first line: decides from the whole
-// content of |path|, up to its first Ctrl-Z as the text reader sees it,
-// whether its lines are converted. True when they are: a code page is open
-// and the file is valid UTF-8. A file that cannot be read again by name
-// (or is no ordinary file) is not converted.
-bool begin_code_page_file(CodePage& code_page, const std::string& path);
+// Called for every file before its first line; |path| names the file that
+// is read.
+void begin_code_page_file(CodePage& code_page, const std::string& path);
 
-// Converts |line| in place when the current file is converted: a byte-order
-// mark at the start of the file is dropped; a line without a byte of 128 or
-// more is left as it is without calling the converter.
-void convert_source_line(CodePage& code_page, std::string& line);
+// Converts |line|, the next line of the current file, in place when a code
+// page is open and the file is valid UTF-8 as a whole; a byte-order mark at
+// the start of the file is dropped. |rest_offset| is where the rest of the
+// file begins, after this line's bytes as they stand in the file. A line
+// without a byte of 128 or more is left as it is without calling the
+// converter; at the first line with one, this line and the rest of the file
+// (up to its first Ctrl-Z, as the text reader sees it) are checked, once.
+void convert_source_line(CodePage& code_page, std::string& line, uint64_t rest_offset);
+
+// True when the file |path| is valid UTF-8 from |offset| up to its first
+// Ctrl-Z or its end. False also when it cannot be read again by name or is no
+// ordinary file.
+bool file_is_utf8_from(const std::string& path, uint64_t offset);
 
 // ---------------------------------------------------------------------------
 // UTF-8 validity, fed in pieces of any size: a character may straddle two

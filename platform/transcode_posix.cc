@@ -133,16 +133,40 @@ void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out
   out.resize(used);
 }
 
-bool begin_code_page_file(CodePage& code_page, const std::string& path) {
-  code_page.converting = false;
+void begin_code_page_file(CodePage& code_page, const std::string& path) {
+  code_page.path = path;
+  code_page.coding = FileCoding::kUndecided;
   code_page.file_start = true;
-  if (!code_page_is_open(code_page)) return false;
+}
+
+void convert_source_line(CodePage& code_page, std::string& line, uint64_t rest_offset) {
+  if (!code_page_is_open(code_page) || code_page.coding == FileCoding::kUnchanged) return;
+  const bool file_start = code_page.file_start;
+  code_page.file_start = false;
+  if (!has_byte_above_127(line)) return;
+  if (code_page.coding == FileCoding::kUndecided) {
+    // Every line before this one was ASCII, so only this line and the rest
+    // of the file can make it other than UTF-8.
+    const bool utf8 = is_valid_utf8(line) && file_is_utf8_from(code_page.path, rest_offset);
+    code_page.coding = utf8 ? FileCoding::kConverted : FileCoding::kUnchanged;
+    if (!utf8) return;
+  }
+  if (file_start && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+    line.erase(0, kByteOrderMark.size());
+    if (!has_byte_above_127(line)) return;
+  }
+  transcode_utf8(code_page, line, code_page.scratch);
+  line.swap(code_page.scratch);
+}
+
+bool file_is_utf8_from(const std::string& path, uint64_t offset) {
   // Opened without waiting, so that a name swapped for a pipe cannot hang the
   // run; only an ordinary file is read.
   int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) return false;
   struct stat info;
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+      lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) {
     close(descriptor);
     return false;
   }
@@ -160,20 +184,7 @@ bool begin_code_page_file(CodePage& code_page, const std::string& path) {
     if (stop != std::string_view::npos || !check.valid) break;
   }
   close(descriptor);
-  code_page.converting = !read_failed && utf8_check_done(check);
-  return code_page.converting;
-}
-
-void convert_source_line(CodePage& code_page, std::string& line) {
-  if (!code_page.converting) return;
-  if (code_page.file_start) {
-    code_page.file_start = false;
-    if (line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
-      line.erase(0, kByteOrderMark.size());
-  }
-  if (!has_byte_above_127(line)) return;
-  transcode_utf8(code_page, line, code_page.scratch);
-  line.swap(code_page.scratch);
+  return !read_failed && utf8_check_done(check);
 }
 
 void utf8_check_feed(Utf8Check& check, std::string_view bytes) {

@@ -203,72 +203,107 @@ class CodePageFileTest : public ScratchTest {
     ScratchTest::SetUp();
     ASSERT_TRUE(open_code_page("CP437", code_page_));
   }
+
+  // Writes |content| as the current file and hands each of its lines through
+  // convert_source_line, as the page printer does.
+  std::vector<std::string> convert_file(const std::string& content) {
+    write_file("source.c", content);
+    begin_code_page_file(code_page_, "source.c");
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < content.size()) {
+      size_t end = content.find('\n', start);
+      end = end == std::string::npos ? content.size() : end + 1;
+      std::string line = content.substr(start, end - start);
+      convert_source_line(code_page_, line, end);
+      lines.push_back(line);
+      start = end;
+    }
+    return lines;
+  }
+
   CodePage code_page_;
 };
 
-TEST_F(CodePageFileTest, OnlyFilesThatAreUtf8AsAWholeAreConverted) {
+TEST_F(CodePageFileTest, TheRestOfAFileIsCheckedForUtf8) {
   struct FileCase {
     std::string content;
-    bool converted;
+    uint64_t offset;
+    bool utf8;
   };
   // The check reads in large pieces; an invalid byte far into the file still counts.
   const std::string far(600 * 1024, 'x');
   const FileCase kCases[] = {
-      {"int x; /* caf\xC3\xA9 */\n", true},
-      {"int x; /* caf\xE9 */\n", false},
-      {far + "caf\xC3\xA9\n", true},
-      {"caf\xC3\xA9\n" + far + "caf\xE9\n", false},
+      {"int x; /* caf\xC3\xA9 */\n", 0, true},
+      {"int x; /* caf\xE9 */\n", 0, false},
+      {"int x; /* caf\xE9 */\n", 15, true},  // from the byte after the Latin-1 one
+      {far + "caf\xC3\xA9\n", 0, true},
+      {"caf\xC3\xA9\n" + far + "caf\xE9\n", 0, false},
       {"caf\xC3\xA9\n\x1A"
        "caf\xE9\n",
-       true},  // nothing after Ctrl-Z is read
-      {"caf\xE9\n\x1A", false},
-      {"", true},
+       0, true},  // nothing after Ctrl-Z is read
+      {"caf\xE9\n\x1A", 0, false},
+      {"", 0, true},
+      {"abc", 10, true},  // past the end
   };
   for (const FileCase& c : kCases) {
     write_file("source.c", c.content);
-    EXPECT_EQ(begin_code_page_file(code_page_, "source.c"), c.converted) << c.content.size();
-    EXPECT_EQ(code_page_.converting, c.converted);
+    EXPECT_EQ(file_is_utf8_from("source.c", c.offset), c.utf8)
+        << c.content.size() << " from " << c.offset;
   }
 }
 
-TEST_F(CodePageFileTest, WithoutACodePageNothingIsConverted) {
-  write_file("source.c", "caf\xC3\xA9\n");
-  CodePage none;
-  EXPECT_FALSE(begin_code_page_file(none, "source.c"));
-  std::string line = "caf\xC3\xA9\n";
-  convert_source_line(none, line);
-  EXPECT_EQ(line, "caf\xC3\xA9\n");
-}
-
-TEST_F(CodePageFileTest, FilesThatCannotBeReadAgainAreNotConverted) {
-  EXPECT_FALSE(begin_code_page_file(code_page_, "missing.c"));
+TEST_F(CodePageFileTest, FilesThatCannotBeReadAgainCountAsNotUtf8) {
+  EXPECT_FALSE(file_is_utf8_from("missing.c", 0));
   make_dir("folder");
-  EXPECT_FALSE(begin_code_page_file(code_page_, "folder"));
+  EXPECT_FALSE(file_is_utf8_from("folder", 0));
   ASSERT_EQ(mkfifo("pipe", 0600), 0);  // must not wait for a writer
-  EXPECT_FALSE(begin_code_page_file(code_page_, "pipe"));
+  EXPECT_FALSE(file_is_utf8_from("pipe", 0));
 }
 
-TEST_F(CodePageFileTest, LinesOfAConvertedFile) {
-  write_file("source.c", "\xEF\xBB\xBF// caf\xC3\xA9\n");
-  ASSERT_TRUE(begin_code_page_file(code_page_, "source.c"));
-  // The byte-order mark is dropped; the rest of the line is converted.
-  std::string line = "\xEF\xBB\xBF// caf\xC3\xA9\n";
-  convert_source_line(code_page_, line);
-  EXPECT_EQ(line, "// caf\x82\n");
-  line = "\tplain ASCII\n";
-  convert_source_line(code_page_, line);
-  EXPECT_EQ(line, "\tplain ASCII\n");
+TEST_F(CodePageFileTest, LinesOfAFileThatIsUtf8AsAWholeAreConverted) {
+  EXPECT_EQ(convert_file("int x;\n// caf\xC3\xA9 \xE2\x82\xAC\n\tx = 1;\n\xE2\x94\x80\n"),
+            (std::vector<std::string>{"int x;\n", "// caf\x82 EUR\n", "\tx = 1;\n", "\xC4\n"}));
+  EXPECT_EQ(code_page_.coding, FileCoding::kConverted);
 }
 
-TEST_F(CodePageFileTest, AByteOrderMarkAloneOnTheFirstLine) {
-  write_file("source.c", "\xEF\xBB\xBF\n\xE2\x86\x92\n");
-  ASSERT_TRUE(begin_code_page_file(code_page_, "source.c"));
-  std::string line = "\xEF\xBB\xBF\n";
-  convert_source_line(code_page_, line);
-  EXPECT_EQ(line, "\n");
-  line = "\xE2\x86\x92\n";
-  convert_source_line(code_page_, line);
-  EXPECT_EQ(line, "->\n");
+// The choice waits for the first line with a byte of 128 or more; an invalid
+// byte far after it still keeps every line as it is.
+TEST_F(CodePageFileTest, LinesOfAFileThatIsNotUtf8AsAWholePassUnchanged) {
+  const std::string content =
+      "int x;\n// caf\xC3\xA9\n" + std::string(300 * 1024, 'x') + "\n// caf\xE9\n\xE2\x94\x80\n";
+  std::vector<std::string> lines = convert_file(content);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "// caf\xC3\xA9\n");
+  EXPECT_EQ(lines[3], "// caf\xE9\n");
+  EXPECT_EQ(lines[4], "\xE2\x94\x80\n");
+  EXPECT_EQ(code_page_.coding, FileCoding::kUnchanged);
+
+  // The next file is judged on its own.
+  EXPECT_EQ(convert_file("caf\xC3\xA9\n"), std::vector<std::string>{"caf\x82\n"});
+}
+
+TEST_F(CodePageFileTest, AllAsciiFilesAreNeverReadAgain) {
+  write_file("other.c", "caf\xE9\n");
+  begin_code_page_file(code_page_, "other.c");  // a Latin-1 file that is never read
+  std::string line = "plain\tASCII\n";
+  convert_source_line(code_page_, line, 0);
+  EXPECT_EQ(line, "plain\tASCII\n");
+  EXPECT_EQ(code_page_.coding, FileCoding::kUndecided);
+}
+
+TEST_F(CodePageFileTest, WithoutACodePageNothingIsConverted) {
+  code_page_ = CodePage{};
+  EXPECT_EQ(convert_file("caf\xC3\xA9\n"), std::vector<std::string>{"caf\xC3\xA9\n"});
+}
+
+TEST_F(CodePageFileTest, AByteOrderMarkAtTheStartIsDropped) {
+  EXPECT_EQ(convert_file("\xEF\xBB\xBF// caf\xC3\xA9\n"), std::vector<std::string>{"// caf\x82\n"});
+  EXPECT_EQ(convert_file("\xEF\xBB\xBF\n\xE2\x86\x92\n"), (std::vector<std::string>{"\n", "->\n"}));
+  EXPECT_EQ(convert_file("\xEF\xBB\xBFint x;\n"), std::vector<std::string>{"int x;\n"});
+  // In a file that is not UTF-8 as a whole, it is kept like every other byte.
+  EXPECT_EQ(convert_file("\xEF\xBB\xBFx\n\xE9\n"),
+            (std::vector<std::string>{"\xEF\xBB\xBFx\n", "\xE9\n"}));
 }
 
 }  // namespace
