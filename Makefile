@@ -35,6 +35,7 @@ bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vesk
 	bench/run.sh $(BUILD)/vesk
 	bench/preview.sh $(BUILD)/vesk samples/$(DEMO_DEF)
+	bench/code_page.sh $(BUILD)/vesk
 
 install: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vesk

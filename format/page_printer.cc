@@ -55,10 +55,18 @@ void fill_page_number(std::string& line_template, size_t marker, int32_t page_nu
   line_template.append(number, dropped);
 }
 
+// The next line of |source| as the formatter is to see it: in the printer's
+// code page when the file is converted.
+bool read_source_line(TextFile& source, std::string& line, CodePage* code_page) {
+  if (!read_text_line(source, line)) return false;
+  if (code_page != nullptr) convert_source_line(*code_page, line, source.position);
+  return true;
+}
+
 }  // namespace
 
 int print_file(TextFile& source, PrinterStream& printer, std::string& header_template,
-               std::string& footer_template, const std::string& page_map) {
+               std::string& footer_template, const std::string& page_map, CodePage* code_page) {
   int32_t page_number = 1;
   size_t header_marker = std::string::npos;
   size_t footer_marker = std::string::npos;
@@ -79,7 +87,7 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
   std::string source_line;
   std::string output_line;
   output_line.reserve(256);
-  bool more_text = has_body && read_text_line(source, source_line);
+  bool more_text = has_body && read_source_line(source, source_line, code_page);
 
   while (more_text) {
     page_line = 0;
@@ -95,7 +103,7 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
           std::string_view line(source_line);
           line = line.substr(0, line.find('\n'));
           format_line(line, output_line, printer);
-          more_text = read_text_line(source, source_line);
+          more_text = read_source_line(source, source_line, code_page);
         }
       } else if (role == kMapHeader) {
         if (header_marker != std::string::npos)

@@ -94,7 +94,10 @@ int print_one_file(RunState& run, const std::string& open_name, const std::strin
   }
   build_page_geometry(shown_name, timestamp, run.header_template, run.footer_template,
                       run.page_map);
-  print_file(source, run.printer, run.header_template, run.footer_template, run.page_map);
+  // The lines of a file that is UTF-8 as a whole go to the printer in its code page.
+  begin_code_page_file(run.code_page, source.opened_path);
+  print_file(source, run.printer, run.header_template, run.footer_template, run.page_map,
+             &run.code_page);
   close_text_file(source);
   return 0;
 }

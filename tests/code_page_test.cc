@@ -5,9 +5,17 @@
 
 namespace {
 
+using e2e::crlf;
 using e2e::kBanner;
 
 class CodePageRun : public e2e::ScratchTest {};
+
+// Each character replaced by another text throughout |text|.
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
 
 TEST_F(CodePageRun, AnUnknownCodePageEndsTheRunBeforeAnythingIsPrinted) {
   write("VESK.DEF", "INIT 1BH 40H\nCODEPAGE CP9999X\n");
@@ -16,6 +24,66 @@ TEST_F(CodePageRun, AnUnknownCodePageEndsTheRunBeforeAnythingIsPrinted) {
   EXPECT_EQ(result.status, 4);
   EXPECT_EQ(result.out, kBanner + "\nUnknown code page CP9999X in printer definition file\n");
   EXPECT_FALSE(exists("out.prn"));
+}
+
+// Tabs and wraps land where they land for the same text in ASCII, with one
+// column per character: the UTF-8 file prints as an ASCII file of the same
+// shape whose stand-in characters are then swapped for the code page's bytes.
+TEST_F(CodePageRun, ColumnsAreCountedPerCharacter) {
+  const std::string utf8 =
+      "\tcaf\xC3\xA9\tx\n"
+      "// Gr\xC3\xB6\xC3\x9F\xC3\xA9 \xE2\x94\x80\xE2\x94\x80 5 \xE2\x82\xAC \xE2\x86\x92 long "
+      "text\n"
+      "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\tz\n";
+  const std::string ascii =
+      "\tcaf#\tx\n"
+      "// Gr@$# %% 5 EUR -> long text\n"
+      "####\tz\n";
+  write("VESK.DEF", "CODEPAGE CP437\n");
+  write("u.c", utf8);
+  write("a.c", ascii);
+  const std::string layout = " /N /PL:8 /TM:0 /BM:0 /LL:20 /PD:";
+  ASSERT_EQ(run("a.c" + layout + "ascii.prn").status, 0);
+  ASSERT_EQ(run("u.c" + layout + "utf8.prn").status, 0);
+  std::string expected = read("ascii.prn");
+  expected = replace_all(expected, "#", "\x82");
+  expected = replace_all(expected, "@", "\x94");
+  expected = replace_all(expected, "$", "\xE1");
+  expected = replace_all(expected, "%", "\xC4");
+  EXPECT_EQ(read("utf8.prn"), expected);
+  // The second line wraps after its fifteenth character, as the ASCII one does.
+  EXPECT_NE(expected.find("   2|// Gr\x94\xE1\x82 \xC4\xC4 5 E\r\n     UR -> long text\r\n"),
+            std::string::npos);
+
+  // Without CODEPAGE the bytes pass as they are.
+  write("VESK.DEF", "INIT\n");
+  ASSERT_EQ(run("u.c /PL:3 /TM:0 /BM:0 /PD:raw.prn").status, 0);
+  EXPECT_EQ(
+      read("raw.prn"),
+      crlf(
+          "        caf\xC3\xA9   x\n"
+          "// Gr\xC3\xB6\xC3\x9F\xC3\xA9 \xE2\x94\x80\xE2\x94\x80 5 \xE2\x82\xAC \xE2\x86\x92 long "
+          "text\n"
+          "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9        z\n"));
+}
+
+TEST_F(CodePageRun, AFileThatIsNotUtf8AsAWholePassesUnchanged) {
+  write("VESK.DEF", "CODEPAGE CP858\n");
+  // Valid UTF-8 up to a Latin-1 byte far into the file.
+  const std::string early = "caf\xC3\xA9 \xE2\x82\xAC\n";
+  std::string text = early;
+  for (int i = 0; i < 20000; ++i) text += "int x" + std::to_string(i) + ";\n";
+  text += "caf\xE9 \x80\n";
+  write("latin1.c", text);
+  ASSERT_EQ(run("latin1.c /PL:1 /TM:0 /BM:0 /PD:out.prn").status, 0);
+  EXPECT_EQ(read("out.prn"), crlf(text));
+}
+
+TEST_F(CodePageRun, AByteOrderMarkIsDropped) {
+  write("VESK.DEF", "CODEPAGE CP858\n");
+  write("bom.c", "\xEF\xBB\xBFint e = 5;\t// \xE2\x82\xAC\r\n}\r\n");
+  ASSERT_EQ(run("bom.c /PL:2 /TM:0 /BM:0 /PD:out.prn").status, 0);
+  EXPECT_EQ(read("out.prn"), crlf("int e = 5;      // \xD5\n}\n"));
 }
 
 }  // namespace
