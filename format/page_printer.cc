@@ -59,7 +59,10 @@ void fill_page_number(std::string& line_template, size_t marker, int32_t page_nu
 // code page when the file is converted.
 bool read_source_line(TextFile& source, std::string& line, CodePage* code_page) {
   if (!read_text_line(source, line)) return false;
-  if (code_page != nullptr) convert_source_line(*code_page, line, source.position);
+  if (code_page == nullptr) return true;
+  const std::string_view converted = convert_source_piece(*code_page, line, true, source.position);
+  if (converted.data() != line.data() || converted.size() != line.size())
+    line = std::string(converted);
   return true;
 }
 

@@ -19,7 +19,7 @@ extern uint32_t current_file_size;
 
 // Reads |source| to its end and prints it on |printer|; writes page numbers
 // into the templates. With |code_page| each line goes through
-// convert_source_line before it is formatted. Always returns 0.
+// convert_source_piece before it is formatted. Always returns 0.
 int print_file(TextFile& source, PrinterStream& printer, std::string& header_template,
                std::string& footer_template, const std::string& page_map,
                CodePage* code_page = nullptr);

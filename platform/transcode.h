@@ -19,11 +19,11 @@ struct CodePageConverterClose {
   void operator()(CodePageConverter* converter) const;
 };
 
-// Whether the lines of the current file are converted. An all-ASCII line is
-// the same either way, so the choice waits for the first line that holds a
+// Whether the lines of the current file are converted. ASCII text is the same
+// either way, so the choice waits for the first piece of a line that holds a
 // byte of 128 or more.
 enum class FileCoding : uint8_t {
-  kUndecided,  // every line so far was ASCII
+  kUndecided,  // all of the file so far was ASCII
   kConverted,  // the file is valid UTF-8 as a whole
   kUnchanged,  // it is not: taken as already in the printer's character set
 };
@@ -35,8 +35,10 @@ struct CodePage {
   std::unique_ptr<CodePageConverter, CodePageConverterClose> converter;  // null: no code page
   std::string path;  // the current file, read again to check the rest of it
   FileCoding coding = FileCoding::kUndecided;
-  bool file_start = false;  // the next line is the file's first
-  std::string scratch;      // the converted line, swapped with the caller's
+  bool file_start = false;  // the next piece is the file's first
+  std::string held;         // the start of a character cut at the end of a piece
+  std::string joined;       // the held bytes and the piece after them
+  std::string scratch;      // the converted piece
 };
 
 // Opens the conversion from UTF-8 to |name| with transliteration. False when
@@ -55,19 +57,21 @@ void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out
 // is read.
 void begin_code_page_file(CodePage& code_page, const std::string& path);
 
-// Converts |line|, the next line of the current file, in place when a code
-// page is open and the file is valid UTF-8 as a whole; a byte-order mark at
-// the start of the file is dropped. |rest_offset| is where the rest of the
-// file begins, after this line's bytes as they stand in the file. A line
-// without a byte of 128 or more is left as it is without calling the
-// converter; at the first line with one, this line and the rest of the file
-// (up to its first Ctrl-Z, as the text reader sees it) are checked, once.
-void convert_source_line(CodePage& code_page, std::string& line, uint64_t rest_offset);
-
-// True when the file |path| is valid UTF-8 from |offset| up to its first
-// Ctrl-Z or its end. False also when it cannot be read again by name or is no
-// ordinary file.
-bool file_is_utf8_from(const std::string& path, uint64_t offset);
+// The bytes of |piece|, the next piece of a line of the current file, as the
+// formatter is to see them: in the code page when one is open and the file
+// is valid UTF-8 as a whole, else |piece| itself. A line may come in several
+// pieces (|ends_line| on its last one), cut anywhere, also inside a
+// character: a cut character is held back and converted with the next piece.
+// |rest_offset| is where the rest of the file begins, after this piece's
+// bytes as they stand in the file.
+//
+// A piece without a byte of 128 or more is handed back as it is without
+// calling the converter; at the first one with such a byte, that piece and
+// the rest of the file (up to its first Ctrl-Z, as the text reader sees it)
+// are checked, once. A byte-order mark at the start of the file is dropped.
+// The view handed back lasts until the next call.
+std::string_view convert_source_piece(CodePage& code_page, std::string_view piece, bool ends_line,
+                                      uint64_t rest_offset);
 
 // ---------------------------------------------------------------------------
 // UTF-8 validity, fed in pieces of any size: a character may straddle two
@@ -85,6 +89,11 @@ void utf8_check_feed(Utf8Check& check, std::string_view bytes);
 bool utf8_check_done(const Utf8Check& check);
 
 bool is_valid_utf8(std::string_view bytes);
+
+// True when everything fed to |check| and then the file |path| from |offset|
+// up to its first Ctrl-Z or its end make valid UTF-8. False also when the
+// file cannot be read again by name or is no ordinary file.
+bool file_is_utf8_from(const std::string& path, uint64_t offset, Utf8Check check);
 
 // ---------------------------------------------------------------------------
 

@@ -79,6 +79,18 @@ size_t refused_length(const char* at, size_t left) {
   return length;
 }
 
+// The length of |text| without a character cut short at its end.
+size_t whole_characters(std::string_view text) {
+  const size_t size = text.size();
+  for (size_t back = 1; back <= 4 && back <= size; ++back) {
+    const unsigned char byte = static_cast<unsigned char>(text[size - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? size - back : size;
+  }
+  return size;
+}
+
 }  // namespace
 
 bool open_code_page(const std::string& name, CodePage& code_page) {
@@ -137,29 +149,44 @@ void begin_code_page_file(CodePage& code_page, const std::string& path) {
   code_page.path = path;
   code_page.coding = FileCoding::kUndecided;
   code_page.file_start = true;
+  code_page.held.clear();
 }
 
-void convert_source_line(CodePage& code_page, std::string& line, uint64_t rest_offset) {
-  if (!code_page_is_open(code_page) || code_page.coding == FileCoding::kUnchanged) return;
+std::string_view convert_source_piece(CodePage& code_page, std::string_view piece, bool ends_line,
+                                      uint64_t rest_offset) {
+  if (!code_page_is_open(code_page) || code_page.coding == FileCoding::kUnchanged) return piece;
   const bool file_start = code_page.file_start;
   code_page.file_start = false;
-  if (!has_byte_above_127(line)) return;
+  if (code_page.held.empty() && !has_byte_above_127(piece)) return piece;
   if (code_page.coding == FileCoding::kUndecided) {
-    // Every line before this one was ASCII, so only this line and the rest
+    // Every piece before this one was ASCII, so only this piece and the rest
     // of the file can make it other than UTF-8.
-    const bool utf8 = is_valid_utf8(line) && file_is_utf8_from(code_page.path, rest_offset);
+    Utf8Check check;
+    utf8_check_feed(check, piece);
+    const bool utf8 = check.valid && file_is_utf8_from(code_page.path, rest_offset, check);
     code_page.coding = utf8 ? FileCoding::kConverted : FileCoding::kUnchanged;
-    if (!utf8) return;
+    if (!utf8) return piece;
   }
-  if (file_start && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
-    line.erase(0, kByteOrderMark.size());
-    if (!has_byte_above_127(line)) return;
+  std::string_view text = piece;
+  if (!code_page.held.empty()) {
+    code_page.joined.assign(code_page.held);
+    code_page.joined.append(piece);
+    code_page.held.clear();
+    text = code_page.joined;
   }
-  transcode_utf8(code_page, line, code_page.scratch);
-  line.swap(code_page.scratch);
+  if (file_start && text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
+  if (!ends_line) {
+    const size_t whole = whole_characters(text);
+    code_page.held.assign(text.substr(whole));
+    text = text.substr(0, whole);
+  }
+  if (!has_byte_above_127(text)) return text;
+  transcode_utf8(code_page, text, code_page.scratch);
+  return code_page.scratch;
 }
 
-bool file_is_utf8_from(const std::string& path, uint64_t offset) {
+bool file_is_utf8_from(const std::string& path, uint64_t offset, Utf8Check check) {
   // Opened without waiting, so that a name swapped for a pipe cannot hang the
   // run; only an ordinary file is read.
   int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -171,7 +198,6 @@ bool file_is_utf8_from(const std::string& path, uint64_t offset) {
     return false;
   }
   std::vector<char> buffer(kCheckBuffer);
-  Utf8Check check;
   bool read_failed = false;
   for (;;) {
     ssize_t count = read(descriptor, buffer.data(), buffer.size());

@@ -205,18 +205,25 @@ class CodePageFileTest : public ScratchTest {
   }
 
   // Writes |content| as the current file and hands each of its lines through
-  // convert_source_line, as the page printer does.
-  std::vector<std::string> convert_file(const std::string& content) {
+  // convert_source_piece, as the page printer does, in pieces of at most
+  // |piece_size| bytes.
+  std::vector<std::string> convert_file(const std::string& content, size_t piece_size = 1 << 20) {
     write_file("source.c", content);
     begin_code_page_file(code_page_, "source.c");
     std::vector<std::string> lines;
+    std::string line;
     size_t start = 0;
     while (start < content.size()) {
       size_t end = content.find('\n', start);
       end = end == std::string::npos ? content.size() : end + 1;
-      std::string line = content.substr(start, end - start);
-      convert_source_line(code_page_, line, end);
-      lines.push_back(line);
+      const bool ends_line = end - start <= piece_size;
+      if (!ends_line) end = start + piece_size;
+      line.append(convert_source_piece(
+          code_page_, std::string_view(content).substr(start, end - start), ends_line, end));
+      if (ends_line) {
+        lines.push_back(line);
+        line.clear();
+      }
       start = end;
     }
     return lines;
@@ -248,17 +255,17 @@ TEST_F(CodePageFileTest, TheRestOfAFileIsCheckedForUtf8) {
   };
   for (const FileCase& c : kCases) {
     write_file("source.c", c.content);
-    EXPECT_EQ(file_is_utf8_from("source.c", c.offset), c.utf8)
+    EXPECT_EQ(file_is_utf8_from("source.c", c.offset, Utf8Check{}), c.utf8)
         << c.content.size() << " from " << c.offset;
   }
 }
 
 TEST_F(CodePageFileTest, FilesThatCannotBeReadAgainCountAsNotUtf8) {
-  EXPECT_FALSE(file_is_utf8_from("missing.c", 0));
+  EXPECT_FALSE(file_is_utf8_from("missing.c", 0, Utf8Check{}));
   make_dir("folder");
-  EXPECT_FALSE(file_is_utf8_from("folder", 0));
+  EXPECT_FALSE(file_is_utf8_from("folder", 0, Utf8Check{}));
   ASSERT_EQ(mkfifo("pipe", 0600), 0);  // must not wait for a writer
-  EXPECT_FALSE(file_is_utf8_from("pipe", 0));
+  EXPECT_FALSE(file_is_utf8_from("pipe", 0, Utf8Check{}));
 }
 
 TEST_F(CodePageFileTest, LinesOfAFileThatIsUtf8AsAWholeAreConverted) {
@@ -286,10 +293,23 @@ TEST_F(CodePageFileTest, LinesOfAFileThatIsNotUtf8AsAWholePassUnchanged) {
 TEST_F(CodePageFileTest, AllAsciiFilesAreNeverReadAgain) {
   write_file("other.c", "caf\xE9\n");
   begin_code_page_file(code_page_, "other.c");  // a Latin-1 file that is never read
-  std::string line = "plain\tASCII\n";
-  convert_source_line(code_page_, line, 0);
-  EXPECT_EQ(line, "plain\tASCII\n");
+  EXPECT_EQ(convert_source_piece(code_page_, "plain\tASCII\n", true, 0), "plain\tASCII\n");
   EXPECT_EQ(code_page_.coding, FileCoding::kUndecided);
+}
+
+// A long line comes in pieces cut at every place, also inside a character:
+// the line converts as it does whole.
+TEST_F(CodePageFileTest, LinesInPiecesConvertAsWholeLines) {
+  const std::string content =
+      "\xEF\xBB\xBF// caf\xC3\xA9 5 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x94\x80!\nint x;\n";
+  const std::vector<std::string> whole = {"// caf\x82 5 EUR ? \xC4!\n", "int x;\n"};
+  for (size_t piece_size = 3; piece_size < 40; ++piece_size) {
+    EXPECT_EQ(convert_file(content, piece_size), whole) << piece_size;
+    EXPECT_TRUE(code_page_.held.empty());
+  }
+  // The check of the rest of the file goes on from a character cut short.
+  EXPECT_EQ(convert_file("x\xC3\xA9\n\xE9\n", 2),
+            (std::vector<std::string>{"x\xC3\xA9\n", "\xE9\n"}));
 }
 
 TEST_F(CodePageFileTest, WithoutACodePageNothingIsConverted) {
