@@ -2,10 +2,12 @@
 // restore string after it.
 #include "printer/printer_setup.h"
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/transcode.h"
 #include "preview/pdf_preview.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
@@ -59,6 +61,13 @@ PreviewLayout preview_layout() {
   double width = 2 * kLeftEdge + inches(settings.left_margin, settings.pitch) +
                  inches(settings.line_length, settings.pitch);
   if (width > layout.page_width) layout.page_width = width < 200 ? width : 200;
+  // The bytes 128 to 255 show in the definition's code page; a byte that it
+  // leaves without a printable character shows as a blank cell.
+  std::array<char32_t, 128> glyphs;
+  if (!printer_definition.code_page.empty() &&
+      code_page_upper_half(printer_definition.code_page, glyphs)) {
+    for (char32_t glyph : glyphs) layout.upper_half.push_back(glyph < 0xA0 ? U' ' : glyph);
+  }
   return layout;
 }
 

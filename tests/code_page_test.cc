@@ -1,4 +1,5 @@
 // End-to-end: UTF-8 sources on a printer with a code page.
+#include <cstdlib>
 #include <string>
 
 #include "tests/e2e_support.h"
@@ -84,6 +85,19 @@ TEST_F(CodePageRun, AByteOrderMarkIsDropped) {
   write("bom.c", "\xEF\xBB\xBFint e = 5;\t// \xE2\x82\xAC\r\n}\r\n");
   ASSERT_EQ(run("bom.c /PL:2 /TM:0 /BM:0 /PD:out.prn").status, 0);
   EXPECT_EQ(read("out.prn"), crlf("int e = 5;      // \xD5\n}\n"));
+}
+
+// The preview draws the bytes 128 to 255 with the glyphs of the code page.
+TEST_F(CodePageRun, ThePreviewShowsTheCodePagesGlyphs) {
+  write("VESK.DEF", "INIT 1BH 40H 1BH 74H 01H\nCODEPAGE CP858\n");
+  write("a.c", "caf\xC3\xA9 5 \xE2\x82\xAC \xE2\x94\x80\xE2\x94\x80 \xE2\x86\x92 \xC3\x97\n");
+  ASSERT_EQ(run("a.c /PD:out.pdf").status, 0);
+  ASSERT_EQ(run("a.c /PD:out.prn").status, 0);
+  EXPECT_NE(read("out.prn").find("caf\x82 5 \xD5 \xC4\xC4 -> \x9E\r\n"), std::string::npos);
+  ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && pdftotext out.pdf out.txt").c_str()), 0);
+  const std::string text = read("out.txt");
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "caf\xC3\xA9 5 \xE2\x82\xAC \xE2\x94\x80\xE2\x94\x80 -> \xC3\x97");
 }
 
 }  // namespace
