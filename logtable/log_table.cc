@@ -1,22 +1,44 @@
 #include "logtable/log_table.h"
 
 #include <algorithm>
-#include <deque>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/platform.h"
 
-// The entries of one table and the index of their names. A deque keeps every
-// entry at its address while the chain grows, and frees the entries one by one,
-// so a long chain never unwinds recursively.
+namespace {
+
+// Entries are kept in chunks of this many, so that an entry never moves once
+// made and a long chain costs no reallocation of what is already there.
+constexpr size_t kChunkBits = 12;
+constexpr size_t kChunkEntries = size_t{1} << kChunkBits;
+
+// A slot of the name index that holds no entry.
+constexpr uint32_t kEmptySlot = UINT32_MAX;
+
+// The smallest index, in slots (a power of two).
+constexpr size_t kFirstIndexBits = 6;
+
+}  // namespace
+
+// The entries of one table, the bytes of their texts and the index of their
+// names. The lines a table was loaded with stay in |block| where they were
+// read; a line that is appended or replaced is added to |changed|, so a
+// replaced text's old bytes simply stay unused.
 struct LogChain {
-  std::deque<LogEntry> entries;  // in chain order; the last one is the open slot
-  // First token of a line -> the entries whose text begins with it, in chain
-  // order, so that a whole-name lookup costs one hash probe.
-  std::unordered_map<std::string, std::vector<LogEntry*>> names;
+  std::string block;
+  std::string changed;
+  std::vector<std::unique_ptr<LogEntry[]>> chunks;
+  uint32_t count = 0;  // entries, the open slot included
+  // Open addressing with linear probing: each used slot holds the number of
+  // an entry with a text, placed by the hash of the text's first token. Never
+  // more than half full.
+  std::vector<uint32_t> slots;
+  size_t slot_bits = 0;
+  size_t indexed = 0;
 };
 
 namespace {
@@ -26,6 +48,44 @@ namespace {
 constexpr size_t kSaveChunkSize = 64 * 1024;
 
 bool has_table(const LogTable& table) { return table.entry != nullptr && table.chain != nullptr; }
+
+// Every chain made lives until the program ends: tearing down a table of a
+// million lines would cost more than all its look-ups. Held here so that the
+// memory stays reachable.
+std::vector<std::unique_ptr<LogChain>>& all_chains() {
+  static auto* chains = new std::vector<std::unique_ptr<LogChain>>();
+  return *chains;
+}
+
+LogChain* new_chain() {
+  all_chains().push_back(std::make_unique<LogChain>());
+  return all_chains().back().get();
+}
+
+LogEntry& entry_at(LogChain& chain, uint32_t number) {
+  return chain.chunks[number >> kChunkBits][number & (kChunkEntries - 1)];
+}
+
+// Adds an entry at the end of the chain: an open slot until a text is set.
+LogEntry& add_entry(LogChain& chain) {
+  if ((chain.count & (kChunkEntries - 1)) == 0) {
+    chain.chunks.push_back(std::make_unique<LogEntry[]>(kChunkEntries));
+  }
+  LogEntry& entry = entry_at(chain, chain.count);
+  entry.number = chain.count++;
+  return entry;
+}
+
+std::string_view text_of(const LogChain& chain, const LogEntry& entry) {
+  switch (entry.where) {
+    case LOG_IN_BLOCK:
+      return std::string_view(chain.block).substr(entry.offset, entry.length);
+    case LOG_CHANGED:
+      return std::string_view(chain.changed).substr(entry.offset, entry.length);
+    default:
+      return std::string_view();
+  }
+}
 
 // The bytes that end a file name in a log line.
 bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -37,34 +97,86 @@ std::string_view first_token(std::string_view text) {
   return text.substr(0, end);
 }
 
-bool before_in_chain(const LogEntry* left, const LogEntry* right) {
-  return left->order < right->order;
+uint64_t token_hash(std::string_view token) {
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : token) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
 }
 
-void index_add(LogChain& chain, LogEntry* entry) {
-  std::vector<LogEntry*>& bucket = chain.names[std::string(first_token(*entry->text))];
-  // Appended lines come last, so this is nearly always a push at the end.
-  bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), entry, before_in_chain), entry);
+size_t home_slot(const LogChain& chain, uint64_t hash) {
+  return static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> (64 - chain.slot_bits));
 }
 
-void index_remove(LogChain& chain, LogEntry* entry) {
-  auto found = chain.names.find(std::string(first_token(*entry->text)));
-  if (found == chain.names.end()) return;
-  std::vector<LogEntry*>& bucket = found->second;
-  auto place = std::lower_bound(bucket.begin(), bucket.end(), entry, before_in_chain);
-  if (place != bucket.end() && *place == entry) bucket.erase(place);
-  if (bucket.empty()) chain.names.erase(found);
+size_t home_of_entry(const LogChain& chain, uint32_t number) {
+  const LogEntry& entry = entry_at(const_cast<LogChain&>(chain), number);
+  return home_slot(chain, token_hash(first_token(text_of(chain, entry))));
+}
+
+void place_in_index(LogChain& chain, uint32_t number) {
+  size_t mask = chain.slots.size() - 1;
+  size_t slot = home_of_entry(chain, number);
+  while (chain.slots[slot] != kEmptySlot) slot = (slot + 1) & mask;
+  chain.slots[slot] = number;
+}
+
+// Makes the index 2^|bits| slots and places every entry with a text again.
+void rebuild_index(LogChain& chain, size_t bits) {
+  chain.slot_bits = bits;
+  chain.slots.assign(size_t{1} << bits, kEmptySlot);
+  for (uint32_t number = 0; number < chain.count; ++number) {
+    if (entry_at(chain, number).where != LOG_OPEN_SLOT) place_in_index(chain, number);
+  }
+}
+
+void index_add(LogChain& chain, uint32_t number) {
+  if (2 * (chain.indexed + 1) > chain.slots.size()) {
+    size_t bits = chain.slot_bits < kFirstIndexBits ? kFirstIndexBits : chain.slot_bits + 1;
+    ++chain.indexed;  // counted before the rebuild, which places this entry too
+    rebuild_index(chain, bits);
+    return;
+  }
+  ++chain.indexed;
+  place_in_index(chain, number);
+}
+
+// Takes |number| out of the index, shifting later entries of its probe run
+// back so that every entry stays reachable from its home slot.
+void index_remove(LogChain& chain, uint32_t number) {
+  size_t mask = chain.slots.size() - 1;
+  size_t slot = home_of_entry(chain, number);
+  while (chain.slots[slot] != number) {
+    if (chain.slots[slot] == kEmptySlot) return;
+    slot = (slot + 1) & mask;
+  }
+  --chain.indexed;
+  size_t hole = slot;
+  for (size_t next = (hole + 1) & mask; chain.slots[next] != kEmptySlot; next = (next + 1) & mask) {
+    size_t home = home_of_entry(chain, chain.slots[next]);
+    // The entry may move back into the hole when its home is not in the
+    // cyclic range just after the hole up to where it stands.
+    bool home_after_hole =
+        hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+    if (!home_after_hole) {
+      chain.slots[hole] = chain.slots[next];
+      hole = next;
+    }
+  }
+  chain.slots[hole] = kEmptySlot;
 }
 
 // Every text is set here, so that the name index always follows the texts.
-void set_text(LogChain& chain, LogEntry& entry, std::string text) {
-  if (entry.text != nullptr && first_token(*entry.text) == first_token(text)) {
-    *entry.text = std::move(text);
-    return;
-  }
-  if (entry.text != nullptr) index_remove(chain, &entry);
-  entry.text = std::make_unique<std::string>(std::move(text));
-  index_add(chain, &entry);
+void set_text(LogChain& chain, LogEntry& entry, std::string_view text) {
+  bool had_text = entry.where != LOG_OPEN_SLOT;
+  bool same_name = had_text && first_token(text_of(chain, entry)) == first_token(text);
+  if (had_text && !same_name) index_remove(chain, entry.number);
+  entry.where = LOG_CHANGED;
+  entry.offset = chain.changed.size();
+  entry.length = static_cast<uint32_t>(text.size());
+  chain.changed.append(text);
+  if (!same_name) index_add(chain, entry.number);
 }
 
 // The compared part of the key; a key_length beyond the key matches no line.
@@ -78,34 +190,38 @@ bool compared_key(const LogQuery& query, std::string_view& key) {
 LogEntry* find_prefix(LogChain& chain, const LogQuery& query) {
   std::string_view key;
   if (!compared_key(query, key)) return nullptr;
-  for (LogEntry& entry : chain.entries) {
-    if (entry.text != nullptr && std::string_view(*entry.text).starts_with(key)) return &entry;
+  for (uint32_t number = 0; number < chain.count; ++number) {
+    LogEntry& entry = entry_at(chain, number);
+    if (entry.where != LOG_OPEN_SLOT && text_of(chain, entry).starts_with(key)) return &entry;
   }
   return nullptr;
 }
 
 // The first line, in chain order, that begins with the key followed by a
 // blank, a tab, a line end or the end of the text. Such a line's first token
-// is the key's first token, so only the lines indexed under it are tried; for
-// a key without blanks the first of them is the answer.
+// is the key's first token, so only the lines indexed under its hash are tried.
 LogEntry* find_whole_name(LogChain& chain, const LogQuery& query) {
   std::string_view key;
-  if (!compared_key(query, key)) return nullptr;
-  auto found = chain.names.find(std::string(first_token(key)));
-  if (found == chain.names.end()) return nullptr;
-  for (LogEntry* entry : found->second) {
-    std::string_view text = *entry->text;
+  if (!compared_key(query, key) || chain.slots.empty()) return nullptr;
+  std::string_view token = first_token(key);
+  size_t mask = chain.slots.size() - 1;
+  LogEntry* best = nullptr;
+  for (size_t slot = home_slot(chain, token_hash(token)); chain.slots[slot] != kEmptySlot;
+       slot = (slot + 1) & mask) {
+    LogEntry& entry = entry_at(chain, chain.slots[slot]);
+    if (best != nullptr && entry.number > best->number) continue;
+    std::string_view text = text_of(chain, entry);
     if (text.starts_with(key) && (text.size() == key.size() || ends_name(text[key.size()]))) {
-      return entry;
+      best = &entry;
     }
   }
-  return nullptr;
+  return best;
 }
 
 // The search copies out no more than the room the caller gave.
-void copy_out_cut(const LogEntry& entry, LogQuery& query) {
-  const std::string& text = *entry.text;
-  query.line = text.substr(0, std::min(text.size(), query.line_size));
+void copy_out_cut(const LogChain& chain, const LogEntry& entry, LogQuery& query) {
+  std::string_view text = text_of(chain, entry);
+  query.line.assign(text.substr(0, std::min(text.size(), query.line_size)));
 }
 
 // The new line of an update: line_size bytes of query.line, ending early at a
@@ -125,34 +241,77 @@ uint16_t status_of(int code) {
 
 LogTable log_new() {
   LogTable table;
-  table.chain = std::make_shared<LogChain>();
-  table.entry = &table.chain->entries.emplace_back();
+  table.chain = new_chain();
+  table.entry = &add_entry(*table.chain);
   return table;
 }
 
-// Only the links are known here, so both walk the chain.
-LogEntry* log_head(LogEntry* entry) {
-  if (entry == nullptr) return nullptr;
-  while (entry->prev != nullptr) entry = entry->prev;
-  return entry;
+LogTable log_from_block(std::string block) {
+  LogTable table;
+  table.chain = new_chain();
+  LogChain& chain = *table.chain;
+  chain.block = std::move(block);
+  std::string_view text(chain.block);
+  size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (!text.empty() && text.back() != '\n') ++lines;
+  size_t bits = kFirstIndexBits;
+  while ((size_t{1} << bits) < 2 * lines) ++bits;
+  chain.slot_bits = bits;
+  chain.slots.assign(size_t{1} << bits, kEmptySlot);
+  chain.chunks.reserve(lines / kChunkEntries + 1);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t feed = text.find('\n', at);
+    size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+    LogEntry& entry = add_entry(chain);
+    entry.where = LOG_IN_BLOCK;
+    entry.offset = at;
+    entry.length = static_cast<uint32_t>(end - at);
+    ++chain.indexed;
+    place_in_index(chain, entry.number);
+    at = end;
+  }
+  table.entry = &add_entry(chain);
+  return table;
 }
 
-LogEntry* log_tail(LogEntry* entry) {
-  if (entry == nullptr) return nullptr;
-  while (entry->next != nullptr) entry = entry->next;
-  return entry;
+std::string_view log_text(const LogTable& table, const LogEntry* entry) {
+  if (table.chain == nullptr || entry == nullptr) return std::string_view();
+  return text_of(*table.chain, *entry);
+}
+
+bool log_has_text(const LogEntry* entry) {
+  return entry != nullptr && entry->where != LOG_OPEN_SLOT;
+}
+
+LogEntry* log_head(const LogTable& table) {
+  if (!has_table(table)) return nullptr;
+  return &entry_at(*table.chain, 0);
+}
+
+LogEntry* log_tail(const LogTable& table) {
+  if (!has_table(table)) return nullptr;
+  return &entry_at(*table.chain, table.chain->count - 1);
+}
+
+LogEntry* log_next(const LogTable& table, const LogEntry* entry) {
+  if (!has_table(table) || entry == nullptr || entry->number + 1 >= table.chain->count) {
+    return nullptr;
+  }
+  return &entry_at(*table.chain, entry->number + 1);
+}
+
+LogEntry* log_prev(const LogTable& table, const LogEntry* entry) {
+  if (!has_table(table) || entry == nullptr || entry->number == 0) return nullptr;
+  return &entry_at(*table.chain, entry->number - 1);
 }
 
 int log_append(LogTable& table, std::string_view line, size_t length) {
   if (!has_table(table)) return LOG_NO_TABLE;
   LogChain& chain = *table.chain;
-  LogEntry& filled = chain.entries.back();
-  set_text(chain, filled, std::string(line.substr(0, length)));
-  LogEntry& open = chain.entries.emplace_back();
-  open.order = chain.entries.size() - 1;
-  open.prev = &filled;
-  filled.next = &open;
-  table.entry = &open;
+  LogEntry& filled = entry_at(chain, chain.count - 1);
+  set_text(chain, filled, line.substr(0, length));
+  table.entry = &add_entry(chain);
   return LOG_OK;
 }
 
@@ -160,7 +319,7 @@ int log_find(LogTable& table, LogQuery& query) {
   if (!has_table(table)) return LOG_NO_TABLE;
   LogEntry* found = find_prefix(*table.chain, query);
   if (found == nullptr) return LOG_NOT_FOUND;
-  copy_out_cut(*found, query);
+  copy_out_cut(*table.chain, *found, query);
   table.entry = found;
   return LOG_OK;
 }
@@ -170,8 +329,8 @@ int log_update(LogTable& table, LogQuery& query) {
   std::string text = new_text(query);
   LogEntry* found = find_prefix(*table.chain, query);
   if (found == nullptr) return log_append(table, text, text.size());
-  copy_out_cut(*found, query);
-  set_text(*table.chain, *found, std::move(text));
+  copy_out_cut(*table.chain, *found, query);
+  set_text(*table.chain, *found, text);
   table.entry = found;
   return LOG_OK;
 }
@@ -180,7 +339,7 @@ int log_find_name(LogTable& table, LogQuery& query) {
   if (!has_table(table)) return LOG_NO_TABLE;
   LogEntry* found = find_whole_name(*table.chain, query);
   if (found == nullptr) return LOG_NOT_FOUND;
-  query.line = *found->text;
+  query.line.assign(text_of(*table.chain, *found));
   table.entry = found;
   return LOG_OK;
 }
@@ -190,8 +349,8 @@ int log_update_name(LogTable& table, LogQuery& query) {
   std::string text = new_text(query);
   LogEntry* found = find_whole_name(*table.chain, query);
   if (found == nullptr) return log_append(table, text, text.size());
-  query.line = *found->text;
-  set_text(*table.chain, *found, std::move(text));
+  query.line.assign(text_of(*table.chain, *found));
+  set_text(*table.chain, *found, text);
   table.entry = found;
   return LOG_OK;
 }
@@ -199,24 +358,24 @@ int log_update_name(LogTable& table, LogQuery& query) {
 int log_save(LogTable& table, const std::string& path, int mode) {
   if (!has_table(table)) return LOG_NO_TABLE;
   if (mode != SAVE_REPLACE) return LOG_FILE_ERROR;
-  std::deque<LogEntry>& entries = table.chain->entries;
+  LogChain& chain = *table.chain;
   ReplaceFile file;
   int code = replace_begin(path, file);
-  entries.front().status = status_of(code);
+  entry_at(chain, 0).status = status_of(code);
   if (code != 0) return LOG_FILE_ERROR;
 
   // Whole texts are gathered into chunks; every entry a chunk carries gets the
   // result of that chunk's write.
-  const size_t lines = entries.size() - 1;  // the open slot writes nothing
+  const uint32_t lines = chain.count - 1;  // the open slot writes nothing
   std::string chunk;
   chunk.reserve(kSaveChunkSize);
-  size_t chunk_first = 0;
-  for (size_t i = 0; i < lines; ++i) {
-    chunk += *entries[i].text;
+  uint32_t chunk_first = 0;
+  for (uint32_t i = 0; i < lines; ++i) {
+    chunk += text_of(chain, entry_at(chain, i));
     if (chunk.size() < kSaveChunkSize && i + 1 < lines) continue;
     code = replace_write(file, chunk);
-    for (size_t carried = chunk_first; carried <= i; ++carried) {
-      entries[carried].status = status_of(code);
+    for (uint32_t carried = chunk_first; carried <= i; ++carried) {
+      entry_at(chain, carried).status = status_of(code);
     }
     if (code != 0) {
       replace_abandon(file);

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,21 +19,31 @@ enum : int {
   SAVE_REPLACE = 0,  // create the file, or replace it when it exists
 };
 
-struct LogEntry {
-  LogEntry* prev = nullptr;
-  LogEntry* next = nullptr;
-  std::unique_ptr<std::string> text;  // the line as passed in; none in the open slot
-  uint16_t status = 0;  // result of the last file-system call of log_save for this entry
-  size_t order = 0;     // place in the chain, for the name index
+// Where an entry's text is kept.
+enum : uint8_t {
+  LOG_OPEN_SLOT = 0,  // no text: the slot after the last line
+  LOG_IN_BLOCK = 1,   // in the block the table was loaded from
+  LOG_CHANGED = 2,    // appended or replaced: among the table's own lines
 };
 
-struct LogChain;  // owns the entries and the index of names (log_table.cc)
+// One line of the chain, as a place and a length, so that a loaded log of a
+// million lines costs its bytes and a few more per line.
+struct LogEntry {
+  uint64_t offset = 0;  // where the text starts in the storage |where| names
+  uint32_t length = 0;  // bytes of the text; a line is shorter than 4 GiB
+  uint32_t number = 0;  // place in the chain, 0 for the first line
+  uint16_t status = 0;  // result of the last file-system call of log_save for this entry
+  uint8_t where = LOG_OPEN_SLOT;
+};
+
+struct LogChain;  // the entries, their bytes and the index of names (log_table.cc)
 
 // The caller's handle: the current entry of a chain, or none when there is no
-// table. The operations move it.
+// table. The operations move it. A chain lives until the program ends: it is
+// never torn down.
 struct LogTable {
   LogEntry* entry = nullptr;
-  std::shared_ptr<LogChain> chain;
+  LogChain* chain = nullptr;
 };
 
 struct LogQuery {
@@ -47,10 +56,21 @@ struct LogQuery {
 // A new table: the open slot alone.
 LogTable log_new();
 
-// First entry, and last entry (the open slot), of the chain that holds
-// |entry|; none for none.
-LogEntry* log_head(LogEntry* entry);
-LogEntry* log_tail(LogEntry* entry);
+// A new table holding the lines of |block|, each up to and including its line
+// feed (a last line may lack one). The block becomes the table's own storage,
+// and the name index is sized for its lines at once.
+LogTable log_from_block(std::string block);
+
+// The text of |entry|; empty for the open slot (and for none).
+std::string_view log_text(const LogTable& table, const LogEntry* entry);
+bool log_has_text(const LogEntry* entry);
+
+// First entry, last entry (the open slot), and the neighbours of |entry| in
+// the chain; none where there is none.
+LogEntry* log_head(const LogTable& table);
+LogEntry* log_tail(const LogTable& table);
+LogEntry* log_next(const LogTable& table, const LogEntry* entry);
+LogEntry* log_prev(const LogTable& table, const LogEntry* entry);
 
 // Adds a copy of the first |length| bytes of |line| as the new last line.
 int log_append(LogTable& table, std::string_view line, size_t length);

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 // The texts of the chain, in order, as reached by following the links.
 std::vector<std::string> texts_of(const LogTable& table) {
   std::vector<std::string> texts;
-  for (LogEntry* entry = log_head(table.entry); entry != nullptr; entry = entry->next) {
-    if (entry->text != nullptr) texts.push_back(*entry->text);
+  for (LogEntry* entry = log_head(table); entry != nullptr; entry = log_next(table, entry)) {
+    if (log_has_text(entry)) texts.push_back(std::string(log_text(table, entry)));
   }
   return texts;
 }
@@ -40,9 +40,9 @@ LogQuery query_for(const std::string& key, size_t line_size, const std::string& 
 TEST(LogTableTest, NewTableIsTheOpenSlotAlone) {
   LogTable table = log_new();
   ASSERT_NE(table.entry, nullptr);
-  EXPECT_EQ(table.entry->text, nullptr);
-  EXPECT_EQ(log_head(table.entry), table.entry);
-  EXPECT_EQ(log_tail(table.entry), table.entry);
+  EXPECT_FALSE(log_has_text(table.entry));
+  EXPECT_EQ(log_head(table), table.entry);
+  EXPECT_EQ(log_tail(table), table.entry);
 
   LogQuery query = query_for("", 81, "before");
   EXPECT_EQ(log_find(table, query), LOG_NOT_FOUND);
@@ -60,11 +60,11 @@ TEST(LogTableTest, AppendAddsLinesInOrderAndMovesToTheOpenSlot) {
             (std::vector<std::string>{"A.C 05JAN92 03:04:05 PM\n", "B.C\r\n", "C.C"}));
 
   // The first slot was filled in place, and the handle follows the open slot.
-  EXPECT_EQ(log_head(table.entry), first_slot);
-  EXPECT_EQ(table.entry->text, nullptr);
-  EXPECT_EQ(log_tail(first_slot), table.entry);
-  EXPECT_EQ(table.entry->prev->next, table.entry);
-  EXPECT_EQ(log_head(table.entry)->prev, nullptr);
+  EXPECT_EQ(log_head(table), first_slot);
+  EXPECT_FALSE(log_has_text(table.entry));
+  EXPECT_EQ(log_tail(table), table.entry);
+  EXPECT_EQ(log_next(table, log_prev(table, table.entry)), table.entry);
+  EXPECT_EQ(log_prev(table, log_head(table)), nullptr);
 }
 
 TEST(LogTableTest, FindTakesTheFirstLineThatBeginsWithTheKey) {
@@ -93,8 +93,8 @@ TEST(LogTableTest, FindTakesTheFirstLineThatBeginsWithTheKey) {
     EXPECT_EQ(log_find(table, query), c.result);
     EXPECT_EQ(query.line, c.line);
     if (c.result == LOG_OK) {
-      ASSERT_NE(table.entry->text, nullptr);
-      EXPECT_EQ(*table.entry->text, c.line);  // the handle is on the found line
+      ASSERT_TRUE(log_has_text(table.entry));
+      EXPECT_EQ(log_text(table, table.entry), c.line);  // the handle is on the found line
     } else {
       EXPECT_EQ(table.entry, before);
     }
@@ -119,8 +119,8 @@ TEST(LogTableTest, UpdateReplacesTheFirstMatchInPlace) {
   query.line = std::string("A.C 99\n\0junk", 12);  // the zero byte ends the new line
   EXPECT_EQ(log_update(table, query), LOG_OK);
   EXPECT_EQ(texts_of(table), (std::vector<std::string>{"A.C 99\n", "A.C 02\n", "B.C 03\n"}));
-  EXPECT_EQ(*table.entry->text, "A.C 99\n");
-  EXPECT_EQ(table.entry->prev, nullptr);
+  EXPECT_EQ(log_text(table, table.entry), "A.C 99\n");
+  EXPECT_EQ(log_prev(table, table.entry), nullptr);
   // The search's copy-out overwrote the query's line with the old line.
   EXPECT_EQ(query.line, std::string("A.CPP 01\n").substr(0, 9));
 
@@ -135,8 +135,8 @@ TEST(LogTableTest, UpdateAppendsAnAbsentKeyAtTheEnd) {
   LogQuery query = query_for("C.C", 7, "C.C 03\n");
   EXPECT_EQ(log_update(table, query), LOG_OK);
   EXPECT_EQ(texts_of(table), (std::vector<std::string>{"A.C 01\n", "B.C 02\n", "C.C 03\n"}));
-  EXPECT_EQ(table.entry->text, nullptr);
-  EXPECT_EQ(*table.entry->prev->text, "C.C 03\n");
+  EXPECT_FALSE(log_has_text(table.entry));
+  EXPECT_EQ(log_text(table, log_prev(table, table.entry)), "C.C 03\n");
   EXPECT_EQ(query.line, "C.C 03\n");
 }
 
@@ -168,8 +168,8 @@ TEST(LogTableTest, WholeNameMatchSkipsLongerNames) {
     EXPECT_EQ(log_find_name(table, query), c.result);
     EXPECT_EQ(query.line, c.line);
     if (c.result == LOG_OK) {
-      ASSERT_NE(table.entry->text, nullptr);
-      EXPECT_EQ(*table.entry->text, c.line);
+      ASSERT_TRUE(log_has_text(table.entry));
+      EXPECT_EQ(log_text(table, table.entry), c.line);
     } else {
       EXPECT_EQ(table.entry, before);
     }
@@ -181,13 +181,13 @@ TEST(LogTableTest, UpdateNameReplacesTheWholeNameOrAppends) {
   LogQuery query = query_for("A.C", 7, "A.C 99\n");
   EXPECT_EQ(log_update_name(table, query), LOG_OK);
   EXPECT_EQ(texts_of(table), (std::vector<std::string>{"A.CPP 01\n", "A.C 99\n"}));
-  EXPECT_EQ(*table.entry->text, "A.C 99\n");
+  EXPECT_EQ(log_text(table, table.entry), "A.C 99\n");
   EXPECT_EQ(query.line, "A.C 02\n");
 
   LogQuery absent = query_for("A", 5, "A 77\n");
   EXPECT_EQ(log_update_name(table, absent), LOG_OK);
   EXPECT_EQ(texts_of(table), (std::vector<std::string>{"A.CPP 01\n", "A.C 99\n", "A 77\n"}));
-  EXPECT_EQ(table.entry->text, nullptr);
+  EXPECT_FALSE(log_has_text(table.entry));
 
   LogQuery found = query_for("A", 81);
   EXPECT_EQ(log_find_name(table, found), LOG_OK);
@@ -222,6 +222,56 @@ TEST(LogTableTest, NameIndexFollowsChangedNames) {
   expect_names({{"Z.C", "Z.C 03\n"}, {"V.C", "V.C 33\n"}, {"W.C", "W.C 22\n"}});
 }
 
+// A loaded block keeps its lines where they are; only what changes is
+// stored anew, and the index covers both.
+TEST(LogTableTest, BlockLinesAreFoundChangedAndSavedLikeAppendedOnes) {
+  LogTable table = log_from_block("A.C 01\nB.C 02\r\nA.C 03\n\nC.C 04");
+  EXPECT_EQ(texts_of(table),
+            (std::vector<std::string>{"A.C 01\n", "B.C 02\r\n", "A.C 03\n", "\n", "C.C 04"}));
+  EXPECT_FALSE(log_has_text(table.entry));
+  LogQuery query = query_for("A.C", 81);
+  EXPECT_EQ(log_find_name(table, query), LOG_OK);
+  EXPECT_EQ(query.line, "A.C 01\n");
+  query = query_for("C.C", 81);
+  EXPECT_EQ(log_find_name(table, query), LOG_OK);
+  EXPECT_EQ(query.line, "C.C 04");
+
+  LogQuery update = query_for("B.C", 7, "B.C 99\n");
+  EXPECT_EQ(log_update_name(table, update), LOG_OK);
+  EXPECT_EQ(log_append(table, "D.C 05\n", 7), LOG_OK);
+  EXPECT_EQ(texts_of(table), (std::vector<std::string>{"A.C 01\n", "B.C 99\n", "A.C 03\n", "\n",
+                                                       "C.C 04", "D.C 05\n"}));
+  EXPECT_TRUE(log_text(log_from_block(""), log_head(log_from_block(""))).empty());
+}
+
+// Many names, renamed and appended past the index's first size: every one is
+// still found, and the first in chain order wins among equal names.
+TEST(LogTableTest, IndexKeepsEveryNameThroughGrowthAndRenames) {
+  std::string block;
+  for (int i = 0; i < 3000; ++i) block += "N" + std::to_string(i) + " x\n";
+  LogTable table = log_from_block(block);
+  for (int i = 0; i < 3000; i += 3) {
+    LogQuery rename = query_for("N" + std::to_string(i) + " ", 81, "R" + std::to_string(i) + "\n");
+    ASSERT_EQ(log_update(table, rename), LOG_OK);
+  }
+  for (int i = 0; i < 3000; ++i) {
+    std::string line = "M" + std::to_string(i % 100) + " " + std::to_string(i) + "\n";
+    log_append(table, line, line.size());
+  }
+  for (int i = 0; i < 3000; ++i) {
+    bool renamed = i % 3 == 0;
+    LogQuery query = query_for((renamed ? "R" : "N") + std::to_string(i), 81);
+    ASSERT_EQ(log_find_name(table, query), LOG_OK) << i;
+    EXPECT_EQ(query.line,
+              renamed ? "R" + std::to_string(i) + "\n" : "N" + std::to_string(i) + " x\n");
+    LogQuery gone = query_for((renamed ? "N" : "R") + std::to_string(i), 81);
+    EXPECT_EQ(log_find_name(table, gone), LOG_NOT_FOUND) << i;
+  }
+  LogQuery query = query_for("M7", 81);
+  EXPECT_EQ(log_find_name(table, query), LOG_OK);
+  EXPECT_EQ(query.line, "M7 7\n");
+}
+
 TEST(LogTableTest, EveryOperationWithoutATableSaysSo) {
   LogTable none;
   LogQuery query = query_for("A", 81, "A 1\n");
@@ -231,8 +281,8 @@ TEST(LogTableTest, EveryOperationWithoutATableSaysSo) {
   EXPECT_EQ(log_find_name(none, query), LOG_NO_TABLE);
   EXPECT_EQ(log_update_name(none, query), LOG_NO_TABLE);
   EXPECT_EQ(log_save(none, "unused.log", SAVE_REPLACE), LOG_NO_TABLE);
-  EXPECT_EQ(log_head(nullptr), nullptr);
-  EXPECT_EQ(log_tail(nullptr), nullptr);
+  EXPECT_EQ(log_head(none), nullptr);
+  EXPECT_EQ(log_tail(none), nullptr);
   EXPECT_EQ(none.entry, nullptr);
   EXPECT_EQ(query.line, "A 1\n");
 }
@@ -269,7 +319,7 @@ TEST_F(LogSaveTest, WritesTheTextsByteForByteAndNothingMore) {
   LogTable table = table_of(lines);
   EXPECT_EQ(log_save(table, path, SAVE_REPLACE), LOG_OK);
   EXPECT_EQ(read_file(path), expected);
-  for (LogEntry* entry = log_head(table.entry); entry != nullptr; entry = entry->next) {
+  for (LogEntry* entry = log_head(table); entry != nullptr; entry = log_next(table, entry)) {
     EXPECT_EQ(entry->status, 0);
   }
 
@@ -307,9 +357,9 @@ TEST_F(LogSaveTest, MissingDirectoryFailsWithTheCodeInTheFirstEntry) {
   const fs::path path = dir_ / "missing" / "run.log";
   LogTable table = table_of({"A.C 01\n", "B.C 02\n"});
   EXPECT_EQ(log_save(table, path.string(), SAVE_REPLACE), LOG_FILE_ERROR);
-  LogEntry* first = log_head(table.entry);
+  LogEntry* first = log_head(table);
   EXPECT_NE(first->status, 0);
-  EXPECT_EQ(first->next->status, 0);  // nothing else was tried
+  EXPECT_EQ(log_next(table, first)->status, 0);  // nothing else was tried
   EXPECT_FALSE(fs::exists(path.parent_path()));
 }
 
@@ -335,7 +385,7 @@ TEST_F(LogSaveTest, FileThatMayNotBeWrittenKeepsItsContent) {
   }
   LogTable table = table_of({"A.C 01\n"});
   EXPECT_EQ(log_save(table, locked.string(), SAVE_REPLACE), LOG_FILE_ERROR);
-  EXPECT_NE(log_head(table.entry)->status, 0);
+  EXPECT_NE(log_head(table)->status, 0);
   EXPECT_EQ(read_file(locked), "old\n");
 }
 

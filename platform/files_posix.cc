@@ -122,6 +122,12 @@ void close_text_file(TextFile& file) {
   file = TextFile{};
 }
 
+uint64_t text_file_size(const TextFile& file) {
+  struct stat info;
+  if (file.file == nullptr || fstat(fileno(file.file), &info) != 0 || info.st_size < 0) return 0;
+  return static_cast<uint64_t>(info.st_size);
+}
+
 namespace {
 
 // A file or device, written with write(2); every write is checked.

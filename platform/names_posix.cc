@@ -196,3 +196,10 @@ void pack_file_time(int64_t seconds_since_epoch, uint16_t& date_word, uint16_t& 
   time_word =
       static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
+
+bool local_time_of(int64_t seconds_since_epoch, std::tm& parts, int64_t& utc_offset) {
+  std::time_t seconds = static_cast<std::time_t>(seconds_since_epoch);
+  if (localtime_r(&seconds, &parts) == nullptr) return false;
+  utc_offset = static_cast<int64_t>(parts.tm_gmtoff);
+  return true;
+}

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,9 @@ bool open_text_file(const std::string& path, TextFile& file, bool for_update = f
 bool read_text_line(TextFile& file, std::string& line);
 
 void close_text_file(TextFile& file);
+
+// The size in bytes of the open file as it stands now; 0 when unknown.
+uint64_t text_file_size(const TextFile& file);
 
 // The destination and the printer stream: platform/destination.h.
 
@@ -131,6 +135,11 @@ int cursor_row(int rows);
 // seconds halved, years counted from 1980; a time before 1980 counts as
 // 1 January 1980, 00:00:00. Exposed for tests.
 void pack_file_time(int64_t seconds_since_epoch, uint16_t& date_word, uint16_t& time_word);
+
+// The local date and time of |seconds_since_epoch| and the offset of local
+// time from UTC in seconds then. The zone is read once per run, not per call.
+// False when the time cannot be converted.
+bool local_time_of(int64_t seconds_since_epoch, std::tm& parts, int64_t& utc_offset);
 
 void sleep_ms(int milliseconds);
 

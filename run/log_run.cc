@@ -1,6 +1,7 @@
 // The log run (print what changed since the time logged for each file) and
 // the list run (print what changed among the files a list names).
 #include <string>
+#include <utility>
 
 #include "format/page_printer.h"
 #include "logtable/log_table.h"
@@ -37,21 +38,25 @@ LogLineFields parse_log_line(const std::string& line) {
 }
 
 void load_log(RunState& run) {
-  run.log = log_new();
   TextFile file;
   if (!open_text_file(settings.log_path, file, /*for_update=*/true)) {
+    run.log = log_new();
     console_write(settings.log_path + " does not exist. " + settings.log_path +
                   " will be created\n");
     return;
   }
+  // One block for the whole log, sized from the file at once.
+  std::string block;
+  block.reserve(text_file_size(file) + 1);
   std::string line;
   while (read_text_line(file, line)) {
+    block += line;
     // A last line without its line end gets one, so that a line appended
     // later is not glued to it.
-    if (line.back() != '\n') line.push_back('\n');
-    log_append(run.log, line, line.size());
+    if (line.back() != '\n') block.push_back('\n');
   }
   close_text_file(file);
+  run.log = log_from_block(std::move(block));
 }
 
 int64_t logged_time(RunState& run, const std::string& name, bool& lost) {

@@ -3,10 +3,13 @@
 #include "settings/dates.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include "platform/platform.h"
 #include "settings/settings.h"
 
 namespace {
@@ -44,10 +47,91 @@ int years_since_1900(int two_digit_year) {
   return two_digit_year < kCenturyPivot ? two_digit_year + 100 : two_digit_year;
 }
 
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1 to 12), so that
+// two dates differ by whole calendar days whatever daylight-saving time does.
+int64_t days_from_civil(int64_t year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t year_of_era = year - era * 400;
+  const int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+constexpr int64_t kSecondsPerDay = 86400;
+
+int64_t floor_divide(int64_t value, int64_t divisor) {
+  int64_t quotient = value / divisor;
+  return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
+}
+
+// The offsets from UTC of the local days seen so far, each day counted from
+// 1970-01-01 in local time. A day whose offset does not change from its first
+// to its last second converts by arithmetic alone; the library's full
+// conversion (which consults the zone file on every call) is left for the
+// days on which the clocks change.
+struct DayOffset {
+  bool constant = false;
+  int64_t offset = 0;
+};
+
+// The offsets learned hold for one time zone: a change of TZ (which tests
+// make) starts them afresh.
+std::unordered_map<int64_t, DayOffset>& day_offsets() {
+  struct Cache {
+    bool zone_set = false;
+    std::string zone;
+    std::unordered_map<int64_t, DayOffset> days;
+  };
+  static auto* cache = new Cache();
+  const char* zone = std::getenv("TZ");
+  if ((zone != nullptr) != cache->zone_set || (zone != nullptr && cache->zone != zone)) {
+    cache->zone_set = zone != nullptr;
+    cache->zone = zone != nullptr ? zone : "";
+    cache->days.clear();
+  }
+  return cache->days;
+}
+
+// True when the local day |day| has one offset throughout, then given in |offset|.
+bool constant_day_offset(int64_t day, int64_t& offset) {
+  auto [place, added] = day_offsets().try_emplace(day);
+  DayOffset& known = place->second;
+  if (added) {
+    std::tm parts{};
+    int64_t guess = 0;
+    if (local_time_of(day * kSecondsPerDay, parts, guess)) {
+      // The offset at midnight UTC of that date may differ from the one at
+      // local midnight; the second guess is taken at local midnight itself.
+      for (int attempt = 0; attempt < 2 && !known.constant; ++attempt) {
+        int64_t first = day * kSecondsPerDay - guess;
+        int64_t at_first = 0;
+        int64_t at_last = 0;
+        if (!local_time_of(first, parts, at_first) ||
+            !local_time_of(first + kSecondsPerDay - 1, parts, at_last)) {
+          break;
+        }
+        known.constant = at_first == guess && at_last == guess;
+        known.offset = guess;
+        guess = at_first;
+      }
+    }
+  }
+  offset = known.offset;
+  return known.constant;
+}
+
 // A local broken-down time made into a time value; daylight-saving time is
-// decided by the library, and out-of-range fields roll over.
+// decided as the library decides it, and out-of-range fields roll over.
 int64_t local_time_value(int year_since_1900, int month, int day, int hours, int minutes,
                          int seconds) {
+  int64_t year = year_since_1900 + 1900LL + floor_divide(month, 12);
+  int64_t month_of_year = month - 12 * floor_divide(month, 12);
+  int64_t local =
+      (days_from_civil(year, static_cast<int>(month_of_year) + 1, 1) + day - 1) * kSecondsPerDay +
+      hours * 3600LL + minutes * 60LL + seconds;
+  int64_t offset = 0;
+  if (constant_day_offset(floor_divide(local, kSecondsPerDay), offset)) return local - offset;
   std::tm parts{};
   parts.tm_year = year_since_1900;
   parts.tm_mon = month;
@@ -60,20 +144,10 @@ int64_t local_time_value(int year_since_1900, int month, int day, int hours, int
 }
 
 std::tm local_parts(int64_t time) {
-  std::time_t value = static_cast<std::time_t>(time);
-  const std::tm* parts = std::localtime(&value);
-  return parts != nullptr ? *parts : std::tm{};
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1 to 12), so that
-// two dates differ by whole calendar days whatever daylight-saving time does.
-int64_t days_from_civil(int64_t year, int month, int day) {
-  year -= month <= 2 ? 1 : 0;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t year_of_era = year - era * 400;
-  const int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
+  std::tm parts{};
+  int64_t offset = 0;
+  if (!local_time_of(time, parts, offset)) return std::tm{};
+  return parts;
 }
 
 int64_t local_day_number(int64_t time) {

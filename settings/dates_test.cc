@@ -185,6 +185,42 @@ TEST_F(DatesTest, TimestampReadsBackAcrossDaylightSavingChanges) {
   EXPECT_GT(checked, 3000);
 }
 
+// Times made from local fields agree with the library's own conversion in
+// zones with and without daylight-saving time, on and around the days the
+// clocks change, including fields that roll over (31 April, 25 o'clock, 61
+// minutes).
+TEST_F(DatesTest, LocalTimesAgreeWithTheLibraryAroundEveryChange) {
+  const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  for (const char* zone : {"EST5EDT,M3.2.0,M11.1.0", "UTC0", "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
+                           "CET-1CEST,M3.5.0,M10.5.0/3"}) {
+    SCOPED_TRACE(zone);
+    setenv("TZ", zone, 1);
+    tzset();
+    for (int month = 0; month < 12; ++month) {
+      for (int day = 1; day <= 31; ++day) {
+        for (int hour = 0; hour <= 25; ++hour) {
+          for (int minute : {0, 29, 59, 61}) {
+            std::string date = (day < 10 ? "0" : "") + std::to_string(day) + months[month] + "21";
+            std::string time = (hour < 10 ? "0" : "") + std::to_string(hour) + ":" +
+                               (minute < 10 ? "0" : "") + std::to_string(minute) + ":07";
+            std::tm parts{};
+            parts.tm_year = 121;
+            parts.tm_mon = month;
+            parts.tm_mday = day;
+            parts.tm_hour = hour == 24 ? 0 : hour;
+            parts.tm_min = minute;
+            parts.tm_sec = 7;
+            parts.tm_isdst = -1;
+            ASSERT_EQ(log_time(date, time, ""), static_cast<int64_t>(std::mktime(&parts)))
+                << date << " " << time;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DatesTest, DateFilter) {
   std::string limit_text = "1/5/92";
   settings.date_limit = date_switch_time(limit_text);
