@@ -36,6 +36,7 @@ bench: configure
 	bench/run.sh $(BUILD)/vesk
 	bench/preview.sh $(BUILD)/vesk samples/$(DEMO_DEF)
 	bench/code_page.sh $(BUILD)/vesk
+	bench/speed.sh $(BUILD)/vesk
 
 install: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vesk

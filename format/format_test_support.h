@@ -29,8 +29,6 @@ inline void reset_run_records(const char* page_length, const char* top_margin,
   printer_definition = PrinterDefinition{};
   page_geometry = PageGeometry{};
   line_formatter_state = LineFormatterState{};
-  page_line = 0;
-  current_file_size = 0;
 }
 
 // A scratch file named after the running test, since tests run in parallel

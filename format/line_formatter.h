@@ -1,12 +1,16 @@
 // Turns one line of a file into one or more printed lines: left margin, line
-// number, tabs, wrapping, control bytes and comment highlighting.
+// number, tabs, wrapping, control bytes and comment highlighting. A line comes
+// whole or in pieces (a line longer than the read buffer); either way the
+// printed bytes are the same.
 #ifndef VESK_FORMAT_LINE_FORMATTER_H_
 #define VESK_FORMAT_LINE_FORMATTER_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "format/page_geometry.h"
 #include "platform/destination.h"
 #include "platform/platform.h"
 
@@ -18,6 +22,10 @@ struct LineFormatterState {
   bool double_strike_active = false;
   bool underscore_active = false;
   bool italic_active = false;
+  // The number field "%4d|" of |field_value|, kept so that the next line's
+  // field is one step of text, not a conversion.
+  int32_t field_value = -1;
+  std::string number_field;
 };
 
 constexpr int16_t kNoComment = 0;
@@ -26,10 +34,54 @@ constexpr int16_t kBlockComment = 2;
 
 extern LineFormatterState line_formatter_state;
 
-// Formats |source_line| (without its line feed). Every printed line but the
-// last is written to |printer| with its line feed; the last is left in
-// |output_line| (empty on entry) for the page printer to end and write.
-// Moves page_line: +1 per wrap, to the end of the page at a form feed.
-void format_line(std::string_view source_line, std::string& output_line, PrinterStream& printer);
+// What every line of a file shares, computed once per file from the page
+// geometry, the settings and the printer definition.
+struct LineLayout {
+  int64_t line_columns = 0;
+  size_t margin = 0;
+  size_t continuation = 0;  // indent of a wrapped line's continuation
+  bool line_numbers = false;
+  bool highlighting = false;
+  bool control_codes = false;
+  // For each position of the ruler, the first tab stop at or after it;
+  // kRulerSize where none follows.
+  std::array<int16_t, kRulerSize + 1> stop_from{};
+};
+
+LineLayout line_layout();
+
+// One line being formatted, from begin_line to end_line.
+struct LineInProgress {
+  int64_t column = 0;         // printed columns of the current printed line
+  int64_t bytes = 0;          // bytes of the current printed line, control strings included
+  int64_t prefix_length = 0;  // margin and line number of the first printed line
+  int64_t lines_used = 1;
+  bool form_feed = false;
+  bool wrap_due = false;  // the line is full: it wraps before any further byte
+  bool cut = false;       // a zero byte ended the line's text
+  bool holding = false;   // |held| waits for the byte after it
+  char held = 0;
+};
+
+// What a formatted line took of the page.
+struct LineResult {
+  int64_t lines_used = 1;  // printed lines: one, and one more per wrap
+  bool form_feed = false;  // a form feed in the line ends the page
+};
+
+// Writes the margin, the line number and the comment state's highlight.
+void begin_line(const LineLayout& layout, LineInProgress& line, PrinterStream& printer);
+
+// Formats the next piece of the line's text (without its line feed).
+void format_piece(const LineLayout& layout, LineInProgress& line, std::string_view piece,
+                  PrinterStream& printer);
+
+// Ends the line: the comment state's closing string and the line end.
+LineResult end_line(const LineLayout& layout, LineInProgress& line, PrinterStream& printer);
+
+// Formats and writes |source_line| (without its line feed) whole: every
+// printed line it makes, each with its line end.
+LineResult format_line(const LineLayout& layout, std::string_view source_line,
+                       PrinterStream& printer);
 
 #endif  // VESK_FORMAT_LINE_FORMATTER_H_

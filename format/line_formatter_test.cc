@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "format/format_test_support.h"
 #include "format/page_geometry.h"
@@ -35,17 +37,25 @@ class LineFormatterTest : public testing::Test {
 
   void TearDown() override { close_destination(printer_); }
 
-  // Formats |line| and gives what went to the destination followed by what
-  // is left in the output buffer, marked off by "|".
+  // Formats |line| and gives what went to the destination: the last printed
+  // line, without its line end, marked off by "|" from the lines before it.
   std::string format(const std::string& line) {
-    std::string output;
-    format_line(line, output, printer_);
+    last_ = format_line(line_layout(), line, printer_);
+    return written_since();
+  }
+
+  // What went to the destination since the last call, marked off as above.
+  std::string written_since() {
     flush_destination(printer_);
     std::ifstream in(path_, std::ios::binary);
-    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string result = written.substr(written_before_) + "|" + output;
-    written_before_ = written.size();
-    return result;
+    in.seekg(static_cast<std::streamoff>(written_before_));
+    std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    written_before_ += lines.size();
+    EXPECT_TRUE(lines.ends_with("\r\n"));
+    lines.resize(lines.size() - 2);
+    size_t last = lines.rfind("\r\n");
+    size_t split = last == std::string::npos ? 0 : last + 2;
+    return lines.substr(0, split) + "|" + lines.substr(split);
   }
 
   // Re-reads the geometry after a change of the settings.
@@ -58,6 +68,7 @@ class LineFormatterTest : public testing::Test {
   std::string path_;
   PrinterStream printer_;
   size_t written_before_ = 0;
+  LineResult last_;
 };
 
 std::string text(size_t length) {
@@ -119,7 +130,7 @@ TEST_F(LineFormatterTest, LineNumbersAndLeftMarginPrefixTheFirstLineOnly) {
   set_geometry("80", "3");
   line_formatter_state.line_counter = 12;
   EXPECT_EQ(format(text(100)), "     12|" + text(72) + "\r\n|        " + text(100).substr(72));
-  EXPECT_EQ(page_line, 1);
+  EXPECT_EQ(last_.lines_used, 2);
   EXPECT_EQ(format("x"), "|     13|x");
   EXPECT_EQ(line_formatter_state.line_counter, 14);
 
@@ -130,7 +141,7 @@ TEST_F(LineFormatterTest, LineNumbersAndLeftMarginPrefixTheFirstLineOnly) {
 TEST_F(LineFormatterTest, NarrowLinesWrapAfterEveryCharacter) {
   set_geometry("3", "0");
   EXPECT_EQ(format("abcdef"), "abc\r\n     d\r\n     e\r\n|     f");
-  EXPECT_EQ(page_line, 3);
+  EXPECT_EQ(last_.lines_used, 4);
 }
 
 TEST_F(LineFormatterTest, BlockCommentSpansLines) {
@@ -158,10 +169,66 @@ TEST_F(LineFormatterTest, ControlStatesLastAcrossLines) {
   EXPECT_TRUE(line_formatter_state.italic_active);
 }
 
+// A line that comes in pieces (longer than the read buffer) prints exactly
+// as the same line whole, wherever the pieces are cut: inside a comment
+// opener or closer, before a zero byte, at the wrap.
+TEST_F(LineFormatterTest, PiecesPrintAsTheWholeLine) {
+  const std::string lines[] = {
+      "a /* b */ c // d",
+      "/*" + text(77) + "*/x/",
+      text(79) + "\t/" + "/x",
+      "x\x02y\x04\tz\x13\x19/*\f*/ *",
+      std::string("ab/\0/*cd", 9),
+      "*/ / * /",
+      text(200) + "\t\t" + text(90),
+  };
+  const uint8_t styles[] = {0, STYLE_HIGHLIGHT_COMMENTS | STYLE_LINE_NUMBERS,
+                            STYLE_HIGHLIGHT_COMMENTS | STYLE_CONTROL_CODES};
+  for (uint8_t style : styles) {
+    settings.style_flags = style;
+    set_geometry("80", "2");
+    for (const std::string& line : lines) {
+      SCOPED_TRACE(testing::PrintToString(line) + " style " + std::to_string(style));
+      for (int open_comment = 0; open_comment < 2; ++open_comment) {
+        line_formatter_state = LineFormatterState{};
+        line_formatter_state.comment_state = open_comment ? kBlockComment : kNoComment;
+        std::string whole = format(line);
+        LineResult whole_result = last_;
+        // Formats the line cut into pieces of the given sizes (the rest last).
+        auto in_pieces = [&](const std::vector<size_t>& sizes) {
+          line_formatter_state = LineFormatterState{};
+          line_formatter_state.comment_state = open_comment ? kBlockComment : kNoComment;
+          LineLayout layout = line_layout();
+          LineInProgress progress;
+          begin_line(layout, progress, printer_);
+          size_t at = 0;
+          for (size_t size : sizes) {
+            format_piece(layout, progress, std::string_view(line).substr(at, size), printer_);
+            at += size;
+          }
+          format_piece(layout, progress, std::string_view(line).substr(at), printer_);
+          format_piece(layout, progress, "", printer_);
+          last_ = end_line(layout, progress, printer_);
+          return written_since();
+        };
+        std::vector<size_t> bytes(line.size(), 1);
+        EXPECT_EQ(in_pieces(bytes), whole) << "one byte a piece";
+        for (size_t cut = 0; cut <= line.size(); ++cut) {
+          ASSERT_EQ(in_pieces({cut}), whole) << "cut at " << cut;
+          EXPECT_EQ(last_.lines_used, whole_result.lines_used);
+          EXPECT_EQ(last_.form_feed, whole_result.form_feed);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(LineFormatterTest, FormFeedIsSentAndEndsThePage) {
-  page_line = 10;
   EXPECT_EQ(format("ab\fcd"), "|ab\fcd");
-  EXPECT_EQ(page_line, 66);
+  EXPECT_TRUE(last_.form_feed);
+  EXPECT_EQ(last_.lines_used, 1);
+  EXPECT_EQ(format("abcd"), "|abcd");
+  EXPECT_FALSE(last_.form_feed);
 }
 
 }  // namespace

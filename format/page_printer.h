@@ -10,18 +10,13 @@
 #include "platform/platform.h"
 #include "platform/transcode.h"
 
-// Index in the page map of the printed line that comes next; shared with the
-// line formatter.
-extern int32_t page_line;
-
-// Size of the file being printed, set by the run driver.
-extern uint32_t current_file_size;
-
 // Reads |source| to its end and prints it on |printer|; writes page numbers
-// into the templates. With |code_page| each line goes through
-// convert_source_piece before it is formatted. Always returns 0.
+// into the templates. |file_size| is the size the search found, from which
+// the progress count of the bytes still to read is taken. With |code_page|
+// each piece of a line goes through convert_source_piece before it is
+// formatted. Always returns 0.
 int print_file(TextFile& source, PrinterStream& printer, std::string& header_template,
-               std::string& footer_template, const std::string& page_map,
+               std::string& footer_template, const std::string& page_map, uint32_t file_size,
                CodePage* code_page = nullptr);
 
 #endif  // VESK_FORMAT_PAGE_PRINTER_H_

@@ -32,29 +32,31 @@ class PagePrinterTest : public testing::Test {
   // progress_.
   std::string print(const std::string& content) {
     std::ofstream(source_path_, std::ios::binary) << content;
-    if (current_file_size == 0) current_file_size = static_cast<uint32_t>(content.size());
+    uint32_t size = file_size_ != 0 ? file_size_ : static_cast<uint32_t>(content.size());
     TextFile source;
     PrinterStream printer;
     EXPECT_TRUE(open_text_file(source_path_, source));
+    if (read_buffer_ != 0) set_read_buffer_size(source, read_buffer_);
     EXPECT_TRUE(open_destination(printer_path_, printer));
     std::string header, footer, map;
     build_page_geometry("f.c", "d", header, footer, map);
     console_flush();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(print_file(source, printer, header, footer, map), 0);
+    EXPECT_EQ(print_file(source, printer, header, footer, map, size), 0);
     console_flush();
     progress_ = testing::internal::GetCapturedStdout();
     // The destination must already be flushed when print_file returns.
     std::string printed = read_file(printer_path_);
     close_destination(printer);
     close_text_file(source);
-    current_file_size = 0;
     return printed;
   }
 
   std::string source_path_;
   std::string printer_path_;
   std::string progress_;
+  uint32_t file_size_ = 0;  // the size the search found; 0: the content's
+  size_t read_buffer_ = 0;  // the source's read buffer; 0: the usual size
 };
 
 TEST_F(PagePrinterTest, EmptyFilePrintsNothing) {
@@ -142,9 +144,27 @@ TEST_F(PagePrinterTest, ProgressCountsDownTheBytesStillToRead) {
   EXPECT_EQ(print("ab\ncd\n"), "\r\nab\r\ncd\r\n\r\n");
   EXPECT_EQ(progress_, "\r00006\r\r00003 \r\r00003 \r\r00000 \r\r00000 \r\r00000 \r");
 
-  current_file_size = 100006;
+  file_size_ = 100006;
   print("ab\ncd\n");
   EXPECT_EQ(progress_, "\r100006\r\r100003 \r\r100003 \r\r100000 \r\r100000 \r\r100000 \r");
+}
+
+// Lines longer than the read buffer are printed in pieces: the printed bytes
+// and the progress counts are those of the same file read whole.
+TEST_F(PagePrinterTest, ATinyReadBufferChangesNothing) {
+  settings.page_length = "7";
+  settings.style_flags = STYLE_LINE_NUMBERS | STYLE_HIGHLIGHT_COMMENTS;
+  settings.run_flags = RUN_HEADER | RUN_FOOTER;
+  std::string content = "int a; /* one\r\ntwo */ b = c / d;\n\tx\fy\nlonger line " +
+                        std::string(40, 'L') + "\r\n\n// last\r";
+  std::string whole = print(content);
+  std::string whole_progress = progress_;
+  for (size_t size = 2; size <= 9; ++size) {
+    read_buffer_ = size;
+    line_formatter_state = LineFormatterState{};  // numbers run on from file to file
+    EXPECT_EQ(print(content), whole) << size;
+    EXPECT_EQ(progress_, whole_progress) << size;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr size_t kConsoleBuffer = 64 * 1024;
 constexpr int64_t kProgressInterval = 100'000'000;  // nanoseconds between progress flushes
+// On a terminal the clock is read once per this many progress counts.
+constexpr int kCountsPerClockRead = 256;
 constexpr int kEscapeTimeoutMs = 50;
 constexpr int kCursorReportTimeoutMs = 200;
 
@@ -50,6 +53,13 @@ struct ConsoleState {
   // begins with a carriage return and overwrites the one before it, so only
   // the latest needs to reach the screen; it goes out before any other output.
   std::string pending_progress;
+  // The same for a progress count given as a number: formatted only when shown.
+  bool count_pending = false;
+  uint32_t pending_count = 0;
+  bool pending_later = false;
+  int counts_since_clock = 0;
+  // Off a terminal, the counts not yet handed to stdout.
+  std::string held_counts;
 };
 
 // Set up on first use, which is meant to come before any other output (after
@@ -244,8 +254,52 @@ int read_escape_sequence() {
   return 0;
 }
 
+// The longest count text: a carriage return, ten digits, a blank and a
+// carriage return.
+constexpr size_t kCountText = 13;
+
+// "\r%05u\r", or "\r%05u \r" when |later|, at |text|, which has room for
+// kCountText bytes; returns the length. Two digits a step, as it runs once
+// for every printed line.
+size_t format_count(char* text, uint32_t value, bool later) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  size_t width = 5;
+  for (uint32_t limit = 100000; width < 10 && value >= limit; limit *= 10) ++width;
+  text[0] = '\r';
+  size_t at = width;
+  while (at >= 2) {
+    const char* pair = kPairs + 2 * (value % 100);
+    text[at] = pair[1];
+    text[at - 1] = pair[0];
+    value /= 100;
+    at -= 2;
+  }
+  if (at == 1) text[1] = static_cast<char>('0' + value % 10);
+  size_t length = width + 1;
+  if (later) text[length++] = ' ';
+  text[length++] = '\r';
+  return length;
+}
+
+// Writes the counts gathered off a terminal.
+void write_held_counts(ConsoleState& state) {
+  if (state.held_counts.empty()) return;
+  std::fwrite(state.held_counts.data(), 1, state.held_counts.size(), stdout);
+  state.held_counts.clear();
+}
+
 // Writes the progress count held back on a terminal.
 void write_pending_progress(ConsoleState& state) {
+  write_held_counts(state);
+  if (state.count_pending) {
+    std::array<char, kCountText> text;
+    size_t length = format_count(text.data(), state.pending_count, state.pending_later);
+    std::fwrite(text.data(), 1, length, stdout);
+    state.count_pending = false;
+  }
   if (state.pending_progress.empty()) return;
   std::fwrite(state.pending_progress.data(), 1, state.pending_progress.size(), stdout);
   state.pending_progress.clear();
@@ -266,12 +320,14 @@ void console_write(std::string_view text) {
 void console_progress(std::string_view text) {
   ConsoleState& state = console();
   if (!state.terminal) {
+    write_held_counts(state);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return;
   }
   // At most about ten counts a second reach a terminal, so that showing them
   // never slows printing; the others are overwritten before they are seen.
   int64_t now = monotonic_now();
+  state.count_pending = false;
   if (now - state.last_flush >= kProgressInterval) {
     state.pending_progress.clear();
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -279,6 +335,32 @@ void console_progress(std::string_view text) {
     state.last_flush = now;
   } else {
     state.pending_progress.assign(text);
+  }
+}
+
+void console_progress_count(uint32_t value, bool later) {
+  ConsoleState& state = console();
+  if (!state.terminal) {
+    // One count per printed line: gathered here and handed to stdout in
+    // large pieces, before any other output.
+    std::string& held = state.held_counts;
+    size_t at = held.size();
+    held.resize(at + kCountText);
+    held.resize(at + format_count(held.data() + at, value, later));
+    if (held.size() >= kConsoleBuffer) write_held_counts(state);
+    return;
+  }
+  state.pending_progress.clear();
+  state.count_pending = true;
+  state.pending_count = value;
+  state.pending_later = later;
+  if (++state.counts_since_clock < kCountsPerClockRead) return;
+  state.counts_since_clock = 0;
+  int64_t now = monotonic_now();
+  if (now - state.last_flush >= kProgressInterval) {
+    write_pending_progress(state);
+    std::fflush(stdout);
+    state.last_flush = now;
   }
 }
 

@@ -268,6 +268,39 @@ TEST_F(ConsoleTest, BufferedOffATerminalUntilFlushed) {
                                             "Start\nPrinted\n\r   123\r    12Continue? (Y/N) "}));
 }
 
+// Off a terminal every count is written, in order with the other output.
+TEST_F(ConsoleTest, EveryProgressCountOffATerminal) {
+  if (stdout_is_terminal()) GTEST_SKIP() << "the test's own output is a terminal";
+  int fd = open("counts.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  {
+    RedirectedFd out(STDOUT_FILENO);
+    out.use(fd);
+    console_write("Start\n");
+    console_flush();
+    console_progress_count(0, false);
+    console_progress_count(123, true);
+    console_progress_count(99999, true);
+    console_progress_count(100000, false);
+    console_progress_count(1234567890, true);
+    console_progress_count(4294967295u, true);
+    console_write("Printed\n");
+    for (uint32_t i = 0; i < 20000; ++i) console_progress_count(i, true);
+    console_flush();
+  }
+  close(fd);
+  std::string many;
+  for (uint32_t i = 0; i < 20000; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "\r%05u \r", i);
+    many += text;
+  }
+  EXPECT_EQ(
+      read_file("counts.txt"),
+      "Start\n\r00000\r\r00123 \r\r99999 \r\r100000\r\r1234567890 \r\r4294967295 \rPrinted\n" +
+          many);
+}
+
 TEST(SleepTest, WaitsAtLeastThatLong) {
   auto start = std::chrono::steady_clock::now();
   sleep_ms(60);

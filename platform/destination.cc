@@ -80,6 +80,26 @@ void write_text(PrinterStream& stream, std::string_view bytes) {
   }
 }
 
+void write_plain_slow(PrinterStream& stream, const char* bytes, size_t size) {
+  if (stream.sink == nullptr || stream.failed) return;
+  put(stream, bytes, size);
+}
+
+void write_blanks(PrinterStream& stream, size_t count) {
+  if (stream.sink == nullptr || stream.failed) return;
+  while (count > 0 && !stream.failed) {
+    size_t room = stream.buffer.size() - stream.used;
+    if (room == 0) {
+      if (!drain(stream)) return;
+      room = stream.buffer.size();
+    }
+    size_t take = count < room ? count : room;
+    std::memset(stream.buffer.data() + stream.used, ' ', take);
+    stream.used += take;
+    count -= take;
+  }
+}
+
 bool flush_destination(PrinterStream& stream) {
   if (!drain(stream)) return false;
   if (!stream.sink->flush()) {

@@ -8,6 +8,7 @@
 #define VESK_PLATFORM_DESTINATION_H_
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +71,24 @@ bool destination_is_open(const PrinterStream& stream);
 // Writes |bytes| as text: every line feed goes out as carriage return + line
 // feed; nothing else is translated. After a failure nothing more is written.
 void write_text(PrinterStream& stream, std::string_view bytes);
+
+// Writes |size| bytes that hold no line feed as they are: the formatter's
+// path for the text of a line, copied straight into the buffer.
+void write_plain_slow(PrinterStream& stream, const char* bytes, size_t size);
+inline void write_plain(PrinterStream& stream, const char* bytes, size_t size) {
+  if (!stream.failed && size <= stream.buffer.size() - stream.used) {
+    std::memcpy(stream.buffer.data() + stream.used, bytes, size);
+    stream.used += size;
+    return;
+  }
+  write_plain_slow(stream, bytes, size);
+}
+
+// Writes |count| blanks.
+void write_blanks(PrinterStream& stream, size_t count);
+
+// Ends a printed line: carriage return + line feed.
+inline void write_line_end(PrinterStream& stream) { write_plain(stream, "\r\n", 2); }
 
 // Hands every byte written so far on and asks the destination to accept them.
 // False when this or any earlier write failed.

@@ -19,22 +19,29 @@ namespace {
 constexpr size_t kReadAhead = 64 * 1024;
 constexpr char kCtrlZ = 26;
 
-// Reads the next piece of the file into the buffer, cut at a Ctrl-Z, after
-// which the file counts as ended. False when nothing more can come.
+// Moves the bytes not yet delivered to the start of the buffer and reads
+// behind them, cutting at a Ctrl-Z, after which the file counts as ended.
+// False when nothing more came.
 bool refill(TextFile& file) {
   if (file.ended) return false;
-  size_t count = std::fread(file.buffer.data(), 1, file.buffer.size(), file.file);
+  size_t kept = file.buffer_end - file.buffer_pos;
+  if (kept > 0 && file.buffer_pos > 0) {
+    std::memmove(file.buffer.data(), file.buffer.data() + file.buffer_pos, kept);
+  }
+  file.buffer_pos = 0;
+  file.buffer_end = kept;
+  size_t count = std::fread(file.buffer.data() + kept, 1, file.buffer.size() - kept, file.file);
   if (count == 0) {
     file.ended = true;
     return false;
   }
-  const void* stop = std::memchr(file.buffer.data(), kCtrlZ, count);
+  char* fresh = file.buffer.data() + kept;
+  const void* stop = std::memchr(fresh, kCtrlZ, count);
   if (stop != nullptr) {
-    count = static_cast<size_t>(static_cast<const char*>(stop) - file.buffer.data());
+    count = static_cast<size_t>(static_cast<const char*>(stop) - fresh);
     file.ended = true;
   }
-  file.buffer_pos = 0;
-  file.buffer_end = count;
+  file.buffer_end = kept + count;
   return count > 0;
 }
 
@@ -94,27 +101,68 @@ bool open_text_file(const std::string& path, TextFile& file, bool for_update) {
   return true;
 }
 
-bool read_text_line(TextFile& file, std::string& line) {
-  line.clear();
+bool read_line_piece(TextFile& file, LinePiece& piece) {
   if (file.file == nullptr) return false;
   for (;;) {
-    if (file.buffer_pos == file.buffer_end && !refill(file)) break;
     const char* begin = file.buffer.data() + file.buffer_pos;
     size_t available = file.buffer_end - file.buffer_pos;
     const void* feed = std::memchr(begin, '\n', available);
-    size_t take = feed == nullptr ? available
-                                  : static_cast<size_t>(static_cast<const char*>(feed) - begin) + 1;
-    line.append(begin, take);
-    file.buffer_pos += take;
-    file.position += take;
-    if (feed != nullptr) break;
+    if (feed != nullptr) {
+      size_t length = static_cast<size_t>(static_cast<const char*>(feed) - begin);
+      file.buffer_pos += length + 1;
+      file.position += length + 1;
+      // A carriage return + line feed pair is one line feed.
+      if (length > 0 && begin[length - 1] == '\r') --length;
+      piece.bytes = std::string_view(begin, length);
+      piece.ends_line = true;
+      piece.line_feed = true;
+      file.in_line = false;
+      return true;
+    }
+    bool room = file.buffer_pos > 0 || file.buffer_end < file.buffer.size();
+    if (!file.ended && room) {
+      refill(file);
+      continue;
+    }
+    if (file.ended) {
+      // The rest is the last line, without a line feed.
+      if (available == 0 && !file.in_line) return false;
+      file.buffer_pos = file.buffer_end;
+      file.position += available;
+      piece.bytes = std::string_view(begin, available);
+      piece.ends_line = true;
+      piece.line_feed = false;
+      file.in_line = false;
+      return true;
+    }
+    // The buffer holds nothing but part of one line: that part goes as a
+    // piece, except a last carriage return, which may pair with a line feed
+    // still to come.
+    size_t length = begin[available - 1] == '\r' ? available - 1 : available;
+    file.buffer_pos += length;
+    file.position += length;
+    piece.bytes = std::string_view(begin, length);
+    piece.ends_line = false;
+    piece.line_feed = false;
+    file.in_line = true;
+    return true;
   }
-  // The pair is joined here, after the line is whole, so a carriage return at
-  // the end of one buffer fill and its line feed at the start of the next
-  // still make one line feed.
-  size_t size = line.size();
-  if (size >= 2 && line[size - 1] == '\n' && line[size - 2] == '\r') line.erase(size - 2, 1);
-  return !line.empty();
+}
+
+bool read_text_line(TextFile& file, std::string& line) {
+  line.clear();
+  LinePiece piece;
+  if (!read_line_piece(file, piece)) return false;
+  line.append(piece.bytes);
+  while (!piece.ends_line && read_line_piece(file, piece)) line.append(piece.bytes);
+  if (piece.line_feed) line.push_back('\n');
+  return true;
+}
+
+void set_read_buffer_size(TextFile& file, size_t size) {
+  file.buffer.assign(size < 2 ? 2 : size, '\0');
+  file.buffer_pos = 0;
+  file.buffer_end = 0;
 }
 
 void close_text_file(TextFile& file) {

@@ -105,6 +105,49 @@ TEST_F(TextFileTest, LongLinesArriveWhole) {
   EXPECT_EQ(lines[2].position, 6 + 2 * long_line.size() + 2);
 }
 
+// A line longer than the read buffer comes in pieces of at most the
+// buffer's size; put together they are the line that read_text_line gives,
+// and the position after a line's last piece is the one after the line.
+TEST_F(TextFileTest, PiecesOfLinesLongerThanTheBuffer) {
+  const std::string contents[] = {"a\r\nb\n",
+                                  "a\rb\r\n",
+                                  "a\r\r\n",
+                                  "a\r",
+                                  "\n\r",
+                                  "x\ny\x1azzz\n",
+                                  "a\r\x1a\n",
+                                  "last line, no feed",
+                                  "abcdefgh\r\nijklmnop\r\r\nq\rr\n\n\r\n",
+                                  std::string("a\0bcdefg\n", 9)};
+  for (const std::string& content : contents) {
+    write_file("t.txt", content);
+    std::vector<Line> whole = read_lines("t.txt");
+    for (size_t size = 2; size <= 7; ++size) {
+      SCOPED_TRACE(testing::PrintToString(content) + " buffer " + std::to_string(size));
+      TextFile file;
+      ASSERT_TRUE(open_text_file("t.txt", file));
+      set_read_buffer_size(file, size);
+      std::vector<Line> lines;
+      LinePiece piece;
+      while (read_line_piece(file, piece)) {
+        std::string line(piece.bytes);
+        while (!piece.ends_line) {
+          EXPECT_LE(piece.bytes.size(), size);
+          EXPECT_TRUE(file.in_line);
+          ASSERT_TRUE(read_line_piece(file, piece));
+          line += piece.bytes;
+        }
+        if (piece.line_feed) line += "\n";
+        lines.push_back({line, file.position});
+      }
+      EXPECT_EQ(texts_of(lines), texts_of(whole));
+      ASSERT_EQ(lines.size(), whole.size());
+      for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].position, whole[i].position);
+      close_text_file(file);
+    }
+  }
+}
+
 TEST_F(TextFileTest, OpenedCaseBlind) {
   make_dir("Src");
   write_file("Src/Data.TXT", "one\r\n");

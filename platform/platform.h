@@ -58,6 +58,7 @@ struct TextFile {
   size_t buffer_end = 0;
   uint64_t position = 0;  // raw bytes of the file consumed by the lines delivered so far
   bool ended = false;     // end of file or Ctrl-Z reached
+  bool in_line = false;   // a line longer than the buffer is being delivered in pieces
 };
 
 // Opens |path| (case-blind) for reading; with |for_update| the file must also be
@@ -67,6 +68,23 @@ bool open_text_file(const std::string& path, TextFile& file, bool for_update = f
 // Reads the next line, up to and including its line feed, whatever its length,
 // into |line| (replacing its content). False when no byte was left.
 bool read_text_line(TextFile& file, std::string& line);
+
+// A line as it stands in the read buffer, without its line feed: the whole
+// line, or, for a line longer than the buffer, one piece of it after another.
+// Valid until the next read.
+struct LinePiece {
+  std::string_view bytes;
+  bool ends_line = true;   // false: more pieces of the same line follow
+  bool line_feed = false;  // the line ended with a line feed, not with the file
+};
+
+// Reads the next line, or the next piece of a line longer than the buffer,
+// straight from the read buffer; only a line that straddles a refill is moved
+// to the buffer's start. False when no byte was left at the start of a line.
+bool read_line_piece(TextFile& file, LinePiece& piece);
+
+// Sets the size of the read buffer of a file just opened (at least 2 bytes).
+void set_read_buffer_size(TextFile& file, size_t size);
 
 void close_text_file(TextFile& file);
 
@@ -107,6 +125,12 @@ void console_write(std::string_view text);
 // shown (the latest one always reaches the screen before any other output),
 // so that it never slows printing; elsewhere every text is written.
 void console_progress(std::string_view text);
+// The progress count of the bytes still to read: "\r%05u\r", or "\r%05u \r"
+// when |later| (the blank clears a digit left by a larger count). Off a
+// terminal every count is written; on a terminal the count is only stored,
+// and the latest one is shown at most about ten times a second (and always
+// before any other output).
+void console_progress_count(uint32_t value, bool later);
 void console_flush();
 
 // The reason for a failure, as one line on standard error: "vesk: NAME: REASON".

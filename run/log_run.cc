@@ -101,13 +101,12 @@ int list_run(RunState& run) {
       console_write("Missing\n");
     } else {
       const FoundFile& entry = found.front();
-      current_file_size = entry.size;
       int64_t time = file_time(entry.date_word, entry.time_word);
       if (!later_than(time, stored_time) || !passes_date_filter(time)) {
         console_write("Skipped\n");
       } else {
         std::string timestamp = format_timestamp(time);
-        int status = print_one_file(run, fields.name, fields.name, timestamp);
+        int status = print_one_file(run, fields.name, fields.name, timestamp, entry.size);
         if (status == kNotReadable) {
           // Found by the search but not openable under the name the list
           // gives (a name with wildcards, say): the line keeps its old time.

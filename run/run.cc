@@ -84,7 +84,7 @@ int run_program(const std::vector<std::string>& args) {
 }
 
 int print_one_file(RunState& run, const std::string& open_name, const std::string& shown_name,
-                   const std::string& timestamp) {
+                   const std::string& timestamp, uint32_t size) {
   TextFile source;
   if (!open_text_file(open_name, source)) return kNotReadable;
   if (open_printer(run.printer) != 0) {
@@ -96,7 +96,7 @@ int print_one_file(RunState& run, const std::string& open_name, const std::strin
                       run.page_map);
   // The lines of a file that is UTF-8 as a whole go to the printer in its code page.
   begin_code_page_file(run.code_page, source.opened_path);
-  print_file(source, run.printer, run.header_template, run.footer_template, run.page_map,
+  print_file(source, run.printer, run.header_template, run.footer_template, run.page_map, size,
              &run.code_page);
   close_text_file(source);
   return 0;
@@ -105,7 +105,6 @@ int print_one_file(RunState& run, const std::string& open_name, const std::strin
 int search_run(RunState& run) {
   const bool log_run = (settings.run_flags & RUN_LOG) != 0;
   for (const FoundFile& entry : find_files(run.file_spec)) {
-    current_file_size = entry.size;
     int64_t stored_time = 0;
     if (log_run) {
       bool lost = false;
@@ -125,7 +124,7 @@ int search_run(RunState& run) {
     // Only a file that is printed needs its timestamp text.
     std::string timestamp = format_timestamp(time);
 
-    int status = print_one_file(run, entry.path, entry.name, timestamp);
+    int status = print_one_file(run, entry.path, entry.name, timestamp, entry.size);
     if (status == kNotReadable) {
       console_write("\rUnreadable\n");
       continue;

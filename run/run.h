@@ -51,14 +51,15 @@ int search_run(RunState& run);
 int list_run(RunState& run);
 
 // Prints one file that passed the time test and the date filter: |open_name|
-// is opened for reading, |shown_name| goes into the header or footer. The
+// is opened for reading, |shown_name| goes into the header or footer, |size|
+// is the size the search found (for the progress count). The
 // per-file texts stay in |run| for the caller to release. Returns 0 when
 // printed, kNotReadable when the file could not be opened (nothing was sent
 // then), or the exit status 1 when the destination cannot be opened (after
 // saying so).
 constexpr int kNotReadable = -1;
 int print_one_file(RunState& run, const std::string& open_name, const std::string& shown_name,
-                   const std::string& timestamp);
+                   const std::string& timestamp, uint32_t size);
 
 // Log run: loads settings.log_path into run.log (a missing log is announced
 // and started empty).

@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# The speed and memory figures of the program, each beside its yardstick:
+# pr -n and cat for the formatter, the plain run for the log and progress
+# runs, and the program as it was before the speed work ("base") for the log
+# run. The output of the corpus is compared byte for byte (cmp) with the
+# base program's output of the same corpus.
+# Usage: bench/speed.sh path/to/vesk
+# Environment: VESK_BASE=path/to/base/vesk to skip building the base program;
+# BENCH_MB (corpus size, default 50).
+set -euo pipefail
+vesk=$(realpath "${1:?path to vesk}")
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
+megabytes=${BENCH_MB:-50}
+# The last commit before the speed work: the yardstick for "today".
+base_commit=6117637e6f7fe4496feb5fd89bfef888b36902f5
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/vesk-bench
+work=$(mktemp -d "${TMPDIR:-/tmp}/vesk-speed.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+base=${VESK_BASE:-}
+if [ -z "$base" ]; then
+  base=$cache/base-$base_commit/vesk
+  if [ ! -x "$base" ]; then
+    echo "building the base program ($base_commit) once into $cache ..."
+    src=$(mktemp -d "${TMPDIR:-/tmp}/vesk-base.XXXXXX")
+    git -C "$repo" archive "$base_commit" | tar -x -C "$src"
+    cmake -S "$src" -B "$src/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$src/build" -j 2 --target vesk >/dev/null
+    mkdir -p "$(dirname "$base")"
+    cp "$src/build/vesk" "$base"
+    rm -rf "$src"
+  fi
+fi
+base=$(realpath "$base")
+cd "$work"
+
+# Seconds (wall) of the best of three runs of a shell command.
+best() {
+  python3 - "$1" <<'PY'
+import subprocess, sys, time
+best = None
+for _ in range(3):
+    start = time.perf_counter()
+    subprocess.run(sys.argv[1], shell=True, check=True)
+    took = time.perf_counter() - start
+    best = took if best is None else min(best, took)
+print("%.4f" % best)
+PY
+}
+# Maximum resident memory of a command in MB (of 2^20 bytes).
+max_rss() {
+  /usr/bin/time -f '%M' -o rss.txt sh -c "$1" >/dev/null
+  python3 -c "print('%.1f' % (int(open('rss.txt').read().split()[-1]) / 1024))"
+}
+ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
+# One figure: label, seconds, yardstick label, yardstick seconds, target text.
+line() {
+  printf '%-34s %8.3f s   %-22s %8.3f s   ratio %6s   %s\n' "$1" "$2" "$3" "$4" "$(ratio "$2" "$4")" "$5"
+}
+
+printf '* benchmark printer\nINIT 1BH 40H\nHIGHLIGHTON 1BH 45H\nHIGHLIGHTOFF 1BH 46H\n' > VESK.DEF
+
+only=${BENCH_ONLY:-1 2 3 4 5 6 7}
+want() { [[ " $only " == *" $1 "* ]]; }
+if want 1 || want 2; then
+echo "== 1. plain run on a ${megabytes} MiB C corpus"
+python3 "$here/make_source.py" "$megabytes" big.c
+# A fixed time: the header carries it, and the saved output must match.
+touch -d @694616522 big.c
+mb=$(python3 -c "import os; print(os.path.getsize('big.c') / 1048576)")
+ref=$cache/ref-$base_commit-$megabytes
+mkdir -p "$ref"
+[ -f "$ref/nhchd.prn" ] || "$base" big.c /N /HC /HD /PD:"$ref/nhchd.prn" > "$ref/nhchd.txt"
+[ -f "$ref/plain.prn" ] || "$base" big.c /PD:"$ref/plain.prn" > "$ref/plain.txt"
+"$vesk" big.c /N /HC /HD /PD:out.prn > out.txt
+"$vesk" big.c /PD:plain.prn > plain.txt
+for pair in "out.prn nhchd.prn" "out.txt nhchd.txt" "plain.prn plain.prn" "plain.txt plain.txt"; do
+  set -- $pair
+  cmp "$1" "$ref/$2" || { echo "OUTPUT DIFFERS from the base program: $1"; exit 1; }
+done
+echo "outputs (printer and console) identical to the base program's: yes"
+t_n=$(best "'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt")
+t_plain=$(best "'$vesk' big.c /PD:plain.prn > console.txt")
+t_pr=$(best "pr -n -h big.c big.c > out.pr")
+t_cat=$(best "cat big.c > out.cat")
+t_base=$(best "'$base' big.c /N /HC /HD /PD:out.prn > console.txt")
+printf '%-34s %8.1f MB/s\n' "/N /HC /HD throughput" "$(python3 -c "print($mb/$t_n)")"
+printf '%-34s %8.1f MB/s\n' "pr -n throughput" "$(python3 -c "print($mb/$t_pr)")"
+printf '%-34s %8.2f x      (target >= 4)\n' "/N /HC /HD throughput / pr -n" "$(ratio "$t_pr" "$t_n")"
+line "/N /HC /HD" "$t_n" "cat" "$t_cat" "(target <= 5)"
+line "plain run (no switches)" "$t_plain" "/N /HC /HD" "$t_n" "(target < 1)"
+line "/N /HC /HD" "$t_n" "base program" "$t_base" "(for information)"
+fi
+
+if want 2; then
+echo "== 2. progress count on a terminal"
+t_term=$(best "script -qefc \"'$vesk' big.c /N /HC /HD /PD:out.prn\" /dev/null > console.txt")
+t_file=$(best "'$vesk' big.c /N /HC /HD /PD:out.prn > /dev/null")
+line "/N /HC /HD, console a terminal" "$t_term" "console /dev/null" "$t_file" "(target < 1.05)"
+fi
+
+if want 3; then
+echo "== 3. log run: 1,000,000-line log over 10,000 files"
+mkdir logrun && (
+  cd logrun
+  cp ../VESK.DEF .
+  python3 - <<'PY'
+import os
+for i in range(10000):
+    name = "f%05d.c" % i
+    with open(name, "w") as f:
+        f.write("int x%d;\n" % i)
+    os.utime(name, (1000000000, 1000000000))
+with open("print.log", "w") as log:
+    for i in range(1000000):
+        if i % 100 == 0:
+            log.write("f%05d.c 05JAN92 01:02:02 PM\n" % (i // 100))
+        else:
+            log.write("g%06d.c 05JAN92 01:02:02 PM\n" % i)
+PY
+  cp print.log print.orig
+)
+cd logrun
+run_log() { echo "cp print.orig print.log && '$1' '*.c' /LF:print.log /PD:out.prn > console.txt"; }
+sh -c "$(run_log "$base")"; cp print.log base.log
+sh -c "$(run_log "$vesk")"
+cmp print.log base.log || { echo "LOG DIFFERS from the base program's"; exit 1; }
+t_log=$(best "$(run_log "$vesk")")
+t_log_base=$(best "$(run_log "$base")")
+t_copy=$(best "cp print.orig print.log")
+line "log run (incl. copying the log)" "$t_log" "base program" "$t_log_base" "(target <= 0.5)"
+rss=$(max_rss "$(run_log "$vesk")")
+rss_base=$(max_rss "$(run_log "$base")")
+printf '%-34s %8s MB     base program %8s MB   (target < 80 MB)\n' "log run max RSS" "$rss" "$rss_base"
+cd ..
+fi
+
+if want 4; then
+echo "== 4. log run over 100,000 unchanged files, 100,000-line log"
+mkdir many && (
+  cd many
+  cp ../VESK.DEF .
+  python3 - <<'PY'
+import os
+for i in range(100000):
+    name = "f%06d.c" % i
+    with open(name, "w") as f:
+        f.write("int x%d;\n" % i)
+    os.utime(name, (694616522, 694616522))
+PY
+)
+cd many
+"$vesk" '*.c' /LF:print.log /PD:out.prn > /dev/null  # writes the log once
+t_unchanged=$(best "'$vesk' '*.c' /LF:print.log /PD:out.prn > console.txt")
+t_skip=$(best "'$vesk' '*.c' /D:=01/01/80 /PD:out.prn > console.txt")
+t_unchanged_base=$(best "'$base' '*.c' /LF:print.log /PD:out.prn > console.txt")
+t_skip_base=$(best "'$base' '*.c' /D:=01/01/80 /PD:out.prn > console.txt")
+line "log run, all unchanged" "$t_unchanged" "plain run, all skipped" "$t_skip" "(target <= 1.2)"
+line "base: log run, all unchanged" "$t_unchanged_base" "base: plain, skipped" "$t_skip_base" "(for information)"
+cd ..
+fi
+
+if want 5; then
+echo "== 5. list run: linear in the list's length (each entry pauses 250 ms)"
+mkdir listrun && (
+  cd listrun
+  cp ../VESK.DEF .
+  python3 - <<'PY'
+import os
+for i in range(20000):
+    name = "f%05d.c" % i
+    with open(name, "w") as f:
+        f.write("int x;\n")
+    os.utime(name, (694616522, 694616522))
+for n in (10, 20):
+    with open("list%d.lst" % n, "w") as f:
+        for i in range(n):
+            f.write("F%05d.C 05JAN92 01:02:02 PM\n" % (i * 997 % 20000))
+PY
+)
+cd listrun
+# CPU seconds (user + system) of one run: the pause between entries costs none.
+cpu() {
+  /usr/bin/time -f '%U %S' -o cpu.txt sh -c "$1" >/dev/null
+  python3 -c "u, s = open('cpu.txt').read().split()[-2:]; print('%.3f' % (float(u) + float(s)))"
+}
+c10=$(cpu "cp list10.lst a.lst && '$vesk' /F:a.lst /PD:out.prn")
+c20=$(cpu "cp list20.lst a.lst && '$vesk' /F:a.lst /PD:out.prn")
+c10_base=$(cpu "cp list10.lst a.lst && '$base' /F:a.lst /PD:out.prn")
+c20_base=$(cpu "cp list20.lst a.lst && '$base' /F:a.lst /PD:out.prn")
+echo "CPU seconds of a list run over a directory of 20,000 files:"
+printf '%-34s %8s s    20 entries %8s s   (linear: the directory is read once)\n' "list run, 10 entries" "$c10" "$c20"
+printf '%-34s %8s s    20 entries %8s s   (re-reads the directory per entry)\n' "base program, 10 entries" "$c10_base" "$c20_base"
+cd ..
+fi
+
+if want 6; then
+echo "== 6. start-up on one tiny file"
+mkdir tiny && cd tiny && cp ../VESK.DEF . && printf 'int x;\n' > t.c
+loop() { echo "for i in \$(seq 200); do $1; done"; }
+t_tiny=$(best "$(loop "'$vesk' t.c /PD:out.prn > /dev/null")")
+t_tiny_base=$(best "$(loop "'$base' t.c /PD:out.prn > /dev/null")")
+t_tiny_cat=$(best "$(loop "cat t.c > out.cat")")
+line "one tiny file (200 runs)" "$t_tiny" "cat of it (200 runs)" "$t_tiny_cat" "(target <= 2)"
+line "one tiny file (200 runs)" "$t_tiny" "base program" "$t_tiny_base" "(for information)"
+cd ..
+fi
+
+if want 7; then
+echo "== 7. memory for one 100 MB line"
+python3 -c "
+import sys
+with open('long.c', 'w') as f:
+    f.write('x = 1; /* ' + 'abcdefghij\t' * (100 * 1024 * 1024 // 11) + ' */\n')
+"
+rss_long=$(max_rss "'$vesk' long.c /N /HC /PD:long.prn")
+rss_long_base=$(max_rss "'$base' long.c /N /HC /PD:long_base.prn")
+cmp long.prn long_base.prn || { echo "LONG LINE OUTPUT DIFFERS"; exit 1; }
+printf '%-34s %8s MB     base program %8s MB   (bounded by the buffers)\n' "100 MB line max RSS" "$rss_long" "$rss_long_base"
+printf 'int x;\n' > t.c
+  rss_tiny=$(max_rss "'$vesk' t.c /PD:tiny.prn")
+printf '%-34s %8s MB\n' "one tiny file max RSS" "$rss_tiny"
+fi
+
