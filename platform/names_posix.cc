@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -31,18 +33,113 @@ bool name_exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
+std::string fold_case(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = lower_ascii(c);
+  return folded;
+}
+
+// Only a name with an ASCII letter can have a case variant.
+bool has_letter(std::string_view name) {
+  for (char c : name) {
+    if (lower_ascii(c) != c || (c >= 'a' && c <= 'z')) return true;
+  }
+  return false;
+}
+
+// The entries of one directory, read once per run: a lookup that the exact
+// name did not answer, and every search of the directory, use them. Read
+// again only when the directory's modification time has changed.
+struct DirectoryIndex {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t modified_seconds = 0;
+  int64_t modified_nanoseconds = 0;
+  std::vector<std::string> names;  // as readdir gives them
+  // Case-folded name -> the places in |names| of its variants; made at the
+  // first case-blind lookup, not for a search that looks at every name.
+  std::unordered_map<std::string, std::vector<size_t>> folded;
+  bool folded_made = false;
+  int lookups = 0;
+  bool settled = false;  // modified long enough before it was read to be kept
+};
+
+std::vector<DirectoryIndex>& directory_indexes() {
+  static auto* indexes = new std::vector<DirectoryIndex>();
+  return *indexes;
+}
+
+// The index of |directory| (empty: the current directory), or null when it
+// cannot be read.
+DirectoryIndex* directory_index(const std::string& directory) {
+  const char* path = directory.empty() ? "." : directory.c_str();
+  struct stat info;
+  if (stat(path, &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+  DirectoryIndex* index = nullptr;
+  for (DirectoryIndex& known : directory_indexes()) {
+    if (known.device == static_cast<uint64_t>(info.st_dev) &&
+        known.inode == static_cast<uint64_t>(info.st_ino)) {
+      index = &known;
+      break;
+    }
+  }
+  if (index != nullptr && index->settled &&
+      index->modified_seconds == static_cast<int64_t>(info.st_mtim.tv_sec) &&
+      index->modified_nanoseconds == static_cast<int64_t>(info.st_mtim.tv_nsec)) {
+    return index;
+  }
+  DIR* dir = opendir(path);
+  if (dir == nullptr) return nullptr;
+  if (index == nullptr) index = &directory_indexes().emplace_back();
+  *index = DirectoryIndex{};
+  index->device = static_cast<uint64_t>(info.st_dev);
+  index->inode = static_cast<uint64_t>(info.st_ino);
+  index->modified_seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+  index->modified_nanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+  while (const dirent* entry = readdir(dir)) index->names.emplace_back(entry->d_name);
+  closedir(dir);
+  // A change within the clock tick of the last one may leave the time as it
+  // was; a directory changed this recently is read again at the next use.
+  index->settled =
+      static_cast<int64_t>(info.st_mtim.tv_sec) + 2 < static_cast<int64_t>(std::time(nullptr));
+  return index;
+}
+
+// The places in |index| of the names that equal |name| ignoring ASCII case,
+// into |variants|. The first look-up in a directory compares every name; a
+// second one makes the case-folded map that answers the rest at once.
+void case_variants(DirectoryIndex& index, std::string_view name, std::vector<size_t>& variants) {
+  variants.clear();
+  if (!index.folded_made && ++index.lookups < 2) {
+    for (size_t at = 0; at < index.names.size(); ++at) {
+      if (equal_ignoring_case(index.names[at], name)) variants.push_back(at);
+    }
+    return;
+  }
+  if (!index.folded_made) {
+    index.folded.reserve(index.names.size());
+    for (size_t at = 0; at < index.names.size(); ++at) {
+      index.folded[fold_case(index.names[at])].push_back(at);
+    }
+    index.folded_made = true;
+  }
+  auto found = index.folded.find(fold_case(name));
+  if (found != index.folded.end()) variants = found->second;
+}
+
 // The first entry of |directory| in byte order that equals |name| ignoring ASCII
 // case; empty when there is none or the directory cannot be read.
 std::string find_case_blind(const std::string& directory, std::string_view name) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return std::string();
+  if (!has_letter(name)) return std::string();
+  DirectoryIndex* index = directory_index(directory);
+  if (index == nullptr) return std::string();
+  std::vector<size_t> variants;
+  case_variants(*index, name, variants);
   std::string best;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view candidate(entry->d_name);
-    if (!equal_ignoring_case(candidate, name)) continue;
-    if (best.empty() || candidate < std::string_view(best)) best = candidate;
+  for (size_t at : variants) {
+    const std::string& candidate = index->names[at];
+    if (best.empty() || candidate < best) best = candidate;
   }
-  closedir(dir);
   return best;
 }
 
@@ -93,6 +190,13 @@ std::string resolve_name(const std::string& path) {
   // each component can be overwritten in place, keeping the separators as given.
   std::string result = path;
   size_t start = 0;
+  // Most often only the last name differs in case: its directory, as given,
+  // exists, and the components before it need no look-up.
+  size_t last_slash = result.find_last_of('/');
+  if (last_slash != std::string::npos && last_slash + 1 < result.size() && last_slash > 0 &&
+      name_exists(result.substr(0, last_slash))) {
+    start = last_slash + 1;
+  }
   while (start < result.size()) {
     size_t end = result.find('/', start);
     if (end == std::string::npos) end = result.size();
@@ -127,17 +231,26 @@ std::string find_on_path(const std::string& name) {
   const char* path_variable = std::getenv("PATH");
   if (path_variable == nullptr) return std::string();
   std::string_view entries(path_variable);
+  // A directory named twice (or under two names, as /bin and /usr/bin often
+  // are) can only give the same answer again: it is looked in once.
+  std::vector<std::pair<uint64_t, uint64_t>> visited;
   size_t start = 0;
   while (start <= entries.size()) {
     size_t end = entries.find(':', start);
     if (end == std::string_view::npos) end = entries.size();
     std::string directory(entries.substr(start, end - start));
-    if (!directory.empty()) {
-      if (directory.back() != '/') directory += '/';
-      found = usable(directory + name);
-      if (!found.empty()) return found;
-    }
     start = end + 1;
+    if (directory.empty()) continue;
+    struct stat info;
+    if (stat(directory.c_str(), &info) == 0) {
+      std::pair<uint64_t, uint64_t> identity(static_cast<uint64_t>(info.st_dev),
+                                             static_cast<uint64_t>(info.st_ino));
+      if (std::find(visited.begin(), visited.end(), identity) != visited.end()) continue;
+      visited.push_back(identity);
+    }
+    if (directory.back() != '/') directory += '/';
+    found = usable(directory + name);
+    if (!found.empty()) return found;
   }
   return std::string();
 }
@@ -152,21 +265,28 @@ std::vector<FoundFile> find_files(const std::string& file_spec) {
     if (directory.empty()) return files;
     pattern = file_spec.substr(slash + 1);
   }
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return files;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view name(entry->d_name);
-    if (name.empty() || name[0] == '.' || !name_matches(pattern, name)) continue;
+  DirectoryIndex* index = directory_index(directory);
+  if (index == nullptr) return files;
+  auto consider = [&](const std::string& name) {
+    if (name.empty() || name[0] == '.' || !name_matches(pattern, name)) return;
     FoundFile found;
     found.name = name;
     found.path = directory + found.name;
     struct stat info;
-    if (stat(found.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (stat(found.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
     pack_file_time(static_cast<int64_t>(info.st_mtime), found.date_word, found.time_word);
     found.size = static_cast<uint32_t>(info.st_size);
     files.push_back(std::move(found));
+  };
+  if (pattern.find_first_of("*?") == std::string::npos) {
+    // A plain name matches only its case variants (a pattern ending in ".*"
+    // has a wildcard, so the rule for names without a dot does not come in).
+    std::vector<size_t> variants;
+    case_variants(*index, pattern, variants);
+    for (size_t at : variants) consider(index->names[at]);
+  } else {
+    for (const std::string& name : index->names) consider(name);
   }
-  closedir(dir);
   std::sort(files.begin(), files.end(),
             [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
   return files;

@@ -56,6 +56,13 @@ class ResolveNameTest : public ScratchTest {
   }
 };
 
+// The names find_files gives for |spec|, blank-separated.
+std::string names_found(const std::string& spec) {
+  std::string names;
+  for (const FoundFile& file : find_files(spec)) names += (names.empty() ? "" : " ") + file.name;
+  return names;
+}
+
 TEST_F(ResolveNameTest, ExactNameWinsOverCaseVariants) {
   EXPECT_EQ(resolve_name("abc"), "abc");
   EXPECT_EQ(resolve_name("Abc"), "Abc");
@@ -87,6 +94,21 @@ TEST_F(ResolveNameTest, ResolvesEveryComponent) {
 
 TEST_F(ResolveNameTest, AbsolutePathKeepsItsExactDirectoryPart) {
   EXPECT_EQ(resolve_name(root_ + "/DIR/sub/file.txt"), root_ + "/Dir/Sub/File.txt");
+}
+
+// Directories are read once and kept, yet a name that comes later in the
+// same run is found: a changed directory is read again.
+TEST_F(ResolveNameTest, LaterNamesAreFound) {
+  make_dir("d");
+  EXPECT_EQ(resolve_name("d/LATE.TXT"), "");
+  EXPECT_EQ(names_found("d/*.txt"), "");
+  write_file("d/late.txt", "x");
+  EXPECT_EQ(resolve_name("d/LATE.TXT"), "d/late.txt");
+  EXPECT_EQ(names_found("d/*.txt"), "late.txt");
+  write_file("d/Late.txt", "x");
+  EXPECT_EQ(resolve_name("d/LATE.TXT"), "d/Late.txt");
+  EXPECT_EQ(names_found("d/late.TXT"), "Late.txt late.txt");
+  EXPECT_EQ(resolve_name("d/123"), "");  // no letter: no case variant
 }
 
 TEST_F(ResolveNameTest, MissingNamesResolveToNothing) {
@@ -144,6 +166,18 @@ TEST_F(FindOnPathTest, RelativeEntryAndDirectoriesOfTheNameSkipped) {
   write_file("second/Tool.Def", "def");
   setenv("PATH", "first:second", 1);
   EXPECT_EQ(find_on_path("TOOL.DEF"), "second/Tool.Def");
+}
+
+// A directory named again, or under another name, is passed over; the
+// directories after it are still searched.
+TEST_F(FindOnPathTest, EachDirectoryOnceUnderAnyName) {
+  write_file("second/Twice.Cfg", "2");
+  std::filesystem::create_directory_symlink(root_ + "/first", root_ + "/alias");
+  setenv("PATH",
+         ("first:" + root_ + "/first:" + root_ + "/alias:first/:" + root_ + "/second").c_str(), 1);
+  EXPECT_EQ(find_on_path("TWICE.CFG"), root_ + "/second/Twice.Cfg");
+  write_file("first/twice.cfg", "1");
+  EXPECT_EQ(find_on_path("TWICE.CFG"), "first/twice.cfg");
 }
 
 TEST_F(FindOnPathTest, NothingFound) {
