@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -229,8 +230,7 @@ std::string find_on_path(const std::string& name) {
   std::string found = usable(name);
   if (!found.empty()) return found;
   const char* path_variable = std::getenv("PATH");
-  if (path_variable == nullptr) return std::string();
-  std::string_view entries(path_variable);
+  std::string_view entries(path_variable != nullptr ? path_variable : "");
   // A directory named twice (or under two names, as /bin and /usr/bin often
   // are) can only give the same answer again: it is looked in once.
   std::vector<std::pair<uint64_t, uint64_t>> visited;
@@ -252,7 +252,20 @@ std::string find_on_path(const std::string& name) {
     found = usable(directory + name);
     if (!found.empty()) return found;
   }
+  std::string data = data_directory();
+  if (!data.empty()) return usable(data + "/" + name);
   return std::string();
+}
+
+std::string data_directory() {
+  // Learnt once: the executable does not move while it runs.
+  static const std::string directory = [] {
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::canonical("/proc/self/exe", error);
+    if (error || !real.has_parent_path()) return std::string();
+    return (real.parent_path().parent_path() / "share" / "vesk").string();
+  }();
+  return directory;
 }
 
 std::vector<FoundFile> find_files(const std::string& file_spec) {

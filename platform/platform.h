@@ -22,9 +22,17 @@
 std::string resolve_name(const std::string& path);
 
 // Looks |name| up in the current directory, then in each directory of PATH
-// (entries separated by ':', empty entries passed over), case-blind. Yields the
-// full name of the first match, or an empty text.
+// (entries separated by ':', empty entries passed over), then in the program's
+// data directory, case-blind. Yields the full name of the first match, or an
+// empty text.
 std::string find_on_path(const std::string& name);
+
+// The program's data directory, where an installed program keeps its usage
+// file, its default definition and the shipped printer definitions:
+// ../share/vesk from the directory that holds the running executable, taken
+// at its real path (so a link to the program finds the same one). Empty when
+// the executable cannot be located.
+std::string data_directory();
 
 // ---------------------------------------------------------------------------
 // Directory search

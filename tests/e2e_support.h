@@ -59,6 +59,16 @@ class ScratchTest : public ::testing::Test {
 
   bool exists(const std::string& name) { return fs::exists(dir_ / name); }
 
+  // A copy of the program at |name| in the scratch directory (as
+  // "inst/bin/vesk"), so that a test decides what its data directory,
+  // ../share/vesk from there, holds. Returns the copy's absolute path.
+  std::string copy_program(const std::string& name) {
+    fs::path target = dir_ / name;
+    fs::create_directories(target.parent_path());
+    fs::copy_file(binary_, target, fs::copy_options::overwrite_existing);
+    return target.string();
+  }
+
   // Sets a file's last-write time, read as local time in the zone of the run.
   void touch(const std::string& name, const std::string& when, const std::string& tz = "UTC") {
     std::string command =

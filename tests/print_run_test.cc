@@ -187,7 +187,9 @@ TEST_F(PrintRun, WithoutArgumentsShowsTheUsageFileAndReadsNoSettings) {
                             "Correct Usage:  VESK filename [options]\n"
                             "           or:  VESK /f:logfilename [options]\n"
                             "first line\n\tsecond line\n");
+  // A copy of the program beside no data directory finds no usage file.
   std::filesystem::remove(dir_ / "bin/VESK.USG");
+  binary_ = copy_program("lone/bin/vesk");
   result = run("");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kBanner + "\nError loading VESK.USG, Usage file.\n");
