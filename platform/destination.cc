@@ -52,10 +52,14 @@ void attach_destination(PrinterStream& stream, std::unique_ptr<Destination> sink
   stream.reason.clear();
 }
 
-bool open_destination(const std::string& name, PrinterStream& stream) {
+bool open_destination(const std::string& name, PrinterStream& stream, const std::string& title) {
   std::string reason;
-  std::unique_ptr<Destination> sink = open_system_destination(name, name, reason);
-  if (sink == nullptr) return false;
+  std::unique_ptr<Destination> sink =
+      open_system_destination(name, title.empty() ? name : title, reason);
+  if (sink == nullptr) {
+    stream.reason = reason;
+    return false;
+  }
   attach_destination(stream, std::move(sink));
   return true;
 }

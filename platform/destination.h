@@ -62,9 +62,11 @@ std::unique_ptr<Destination> open_system_destination(const std::string& name,
 // Makes |sink| the destination of |stream|, with an empty buffer.
 void attach_destination(PrinterStream& stream, std::unique_ptr<Destination> sink);
 
-// Opens |name| with open_system_destination and attaches it. False when it
-// cannot be opened.
-bool open_destination(const std::string& name, PrinterStream& stream);
+// Opens |name| with open_system_destination and attaches it; |title| names a
+// spooler job (the name itself when empty). False when it cannot be opened,
+// with the reason in the stream's |reason|.
+bool open_destination(const std::string& name, PrinterStream& stream,
+                      const std::string& title = "");
 
 bool destination_is_open(const PrinterStream& stream);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/destination.h"
+#include "platform/destination_kinds.h"
 #include "platform/platform.h"
 
 namespace {
@@ -45,17 +46,34 @@ bool refill(TextFile& file) {
   return count > 0;
 }
 
-// The device that a name of the original system stands for, or null when the
-// name is an ordinary path.
-const char* device_for(const std::string& name) {
-  std::string key = name;
-  if (!key.empty() && key.back() == ':') key.pop_back();
-  for (char& c : key) {
+std::string upper_ascii(std::string text) {
+  for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  if (key == "PRN" || key == "LPT1") return "/dev/lp0";
-  if (key == "LPT2") return "/dev/lp1";
-  if (key == "LPT3") return "/dev/lp2";
+  return text;
+}
+
+// True when |name| begins with |prefix| (upper case), in any case.
+bool has_prefix(const std::string& name, std::string_view prefix) {
+  return name.size() >= prefix.size() && upper_ascii(name.substr(0, prefix.size())) == prefix;
+}
+
+// The number of the parallel port that a name of the original system stands
+// for (PRN and LPT1 are 0, LPT2 1, LPT3 2), or -1.
+int parallel_port_for(const std::string& name) {
+  std::string key = upper_ascii(name);
+  if (!key.empty() && key.back() == ':') key.pop_back();
+  if (key == "PRN" || key == "LPT1") return 0;
+  if (key == "LPT2") return 1;
+  if (key == "LPT3") return 2;
+  return -1;
+}
+
+// The device that another name of the original system stands for, or null
+// when the name is an ordinary path.
+const char* device_for(const std::string& name) {
+  std::string key = upper_ascii(name);
+  if (!key.empty() && key.back() == ':') key.pop_back();
   if (key == "COM1") return "/dev/ttyS0";
   if (key == "COM2") return "/dev/ttyS1";
   if (key == "COM3") return "/dev/ttyS2";
@@ -232,19 +250,59 @@ class FileDestination : public Destination {
 
 }  // namespace
 
-std::unique_ptr<Destination> open_system_destination(const std::string& name,
-                                                     const std::string& title,
-                                                     std::string& reason) {
-  (void)title;
-  const char* device = device_for(name);
-  int descriptor = device != nullptr
-                       ? open(device, O_WRONLY | O_NOCTTY | O_CLOEXEC)
-                       : open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+namespace {
+
+// A file or device opened for writing; a device is never created.
+std::unique_ptr<Destination> open_file_destination(const char* path, bool device,
+                                                   std::string& reason) {
+  int descriptor = device ? open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC)
+                          : open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor < 0) {
     reason = std::strerror(errno);
     return nullptr;
   }
   return std::make_unique<FileDestination>(descriptor);
+}
+
+// A parallel port: the spooler's default queue for the first one when a
+// spooler answers and has one; otherwise the parallel device, otherwise the
+// USB printer device of the same number.
+std::unique_ptr<Destination> open_parallel_port(int port, const std::string& title,
+                                                std::string& reason) {
+  std::string spooler;
+  if (port == 0) {
+    bool reached = false;
+    std::unique_ptr<Destination> job = open_spooler_destination("", title, reason, reached);
+    if (reached) return job;
+    spooler = reason + "; ";
+  }
+  const std::string parallel = "/dev/lp" + std::to_string(port);
+  const std::string usb = "/dev/usb/lp" + std::to_string(port);
+  std::unique_ptr<Destination> device = open_file_destination(parallel.c_str(), true, reason);
+  if (device != nullptr) return device;
+  const std::string parallel_reason = parallel + ": " + reason;
+  device = open_file_destination(usb.c_str(), true, reason);
+  if (device != nullptr) return device;
+  // Every place tried, each with its own reason.
+  reason = spooler + parallel_reason + "; " + usb + ": " + reason;
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Destination> open_system_destination(const std::string& name,
+                                                     const std::string& title,
+                                                     std::string& reason) {
+  if (has_prefix(name, "CUPS:")) {
+    bool reached = false;
+    return open_spooler_destination(name.substr(5), title, reason, reached);
+  }
+  if (has_prefix(name, "SOCKET://")) return open_socket_destination(name.substr(9), reason);
+  int port = parallel_port_for(name);
+  if (port >= 0) return open_parallel_port(port, title, reason);
+  const char* device = device_for(name);
+  return open_file_destination(device != nullptr ? device : name.c_str(), device != nullptr,
+                               reason);
 }
 
 int replace_begin(const std::string& path, ReplaceFile& file) {

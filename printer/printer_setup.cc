@@ -71,16 +71,17 @@ PreviewLayout preview_layout() {
   return layout;
 }
 
-// Opens the run's destination: a name that ends in .pdf is a preview.
-bool open_run_destination(PrinterStream& printer) {
+// Opens the run's destination: a name that ends in .pdf is a preview. The
+// reason for a failure is left in the stream for the caller to report.
+bool open_run_destination(PrinterStream& printer, const std::string& title) {
   if (!names_pdf_preview(settings.destination)) {
-    return open_destination(settings.destination, printer);
+    return open_destination(settings.destination, printer, title);
   }
   std::string reason;
   std::unique_ptr<Destination> sink =
       open_pdf_preview(settings.destination, preview_layout(), reason);
   if (sink == nullptr) {
-    console_reason(settings.destination, reason);
+    printer.reason = reason;
     return false;
   }
   attach_destination(printer, std::move(sink));
@@ -89,8 +90,8 @@ bool open_run_destination(PrinterStream& printer) {
 
 }  // namespace
 
-int open_printer(PrinterStream& printer) {
-  if (printer_not_open && !open_run_destination(printer)) return 1;
+int open_printer(PrinterStream& printer, const std::string& title) {
+  if (printer_not_open && !open_run_destination(printer, title)) return 1;
   printer_not_open = false;
 
   const PrinterDefinition& d = printer_definition;

@@ -91,9 +91,12 @@ int print_one_file(RunState& run, const std::string& open_name, const std::strin
                    const std::string& timestamp, uint32_t size) {
   TextFile source;
   if (!open_text_file(open_name, source)) return kNotReadable;
-  if (open_printer(run.printer) != 0) {
+  // A spooler job is titled with what the user asked to print.
+  const std::string& title = (settings.run_flags & RUN_LIST) ? settings.log_path : run.file_spec;
+  if (open_printer(run.printer, title) != 0) {
     close_text_file(source);
     console_write("\nDestination " + settings.destination + " could not be opened\n");
+    console_reason(settings.destination, destination_reason(run.printer));
     return 1;
   }
   build_page_geometry(shown_name, timestamp, run.header_template, run.footer_template,

@@ -96,7 +96,8 @@ TEST_F(PrintRun, StartUpFailuresEndWithTheirStatus) {
       {"a.c /x", "", 2, "Invalid command line switch /X\nContinue? (Y/N) \n"},
       {"a.c /PL:3 /HD /FT /PD:out.prn", "", 3, "\nPage layout leaves no room for text\n"},
       {"a.c /PD:no/such/dir/out.prn", "", 1,
-       "          a.c\r\nDestination no/such/dir/out.prn could not be opened\n"},
+       "          a.c\r\nDestination no/such/dir/out.prn could not be opened\n"
+       "vesk: no/such/dir/out.prn: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     auto result = run(c.args, "", c.input);
