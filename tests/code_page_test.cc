@@ -100,4 +100,21 @@ TEST_F(CodePageRun, ThePreviewShowsTheCodePagesGlyphs) {
             "caf\xC3\xA9 5 \xE2\x82\xAC \xE2\x94\x80\xE2\x94\x80 -> \xC3\x97");
 }
 
+// A line longer than the read buffer comes in pieces that may cut a
+// character in two; it prints as the same line in ASCII does.
+TEST_F(CodePageRun, ALineLongerThanTheReadBufferConvertsWhole) {
+  std::string utf8 = "xy";  // the first piece ends inside a euro sign
+  std::string ascii = "xy";
+  for (int i = 0; i < 50000; ++i) {
+    utf8 += "\xC3\xA9\xE2\x82\xAC";
+    ascii += "#EUR";
+  }
+  write("VESK.DEF", "CODEPAGE CP437\n");
+  write("u.c", utf8 + "\n");
+  write("a.c", ascii + "\n");
+  ASSERT_EQ(run("a.c /PD:ascii.prn").status, 0);
+  ASSERT_EQ(run("u.c /PD:utf8.prn").status, 0);
+  EXPECT_EQ(read("utf8.prn"), replace_all(read("ascii.prn"), "#", "\x82"));
+}
+
 }  // namespace
