@@ -1,27 +1,50 @@
 # Convenience wrapper around CMake. `make test` configures, builds and runs
 # every test; `make demo` prints the bundled samples into listing.prn and
-# shows them as printed pages in listing.pdf.
+# shows them as printed pages in listing.pdf. `make demo`, `make bench` and
+# `make install` build the program alone, without GoogleTest.
+#
+# BUILD_TYPE (e.g. Release), WERROR=ON (warnings are errors, as in CI),
+# SANITIZE=ON and CMAKE_FLAGS (e.g. -DCMAKE_CXX_COMPILER=clang++) are handed to
+# CMake; use a separate BUILD directory for each combination.
 BUILD ?= build
+BUILD_TYPE ?=
 SANITIZE ?= OFF
+WERROR ?= OFF
+CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_DEF ?= escp-demo.def
 
-.PHONY: all configure build test demo bench install clean
+# The test summary is filtered through a pipe whose failure must count.
+SHELL := bash
+.SHELLFLAGS := -o pipefail -c
+MAKEFLAGS += --no-print-directory
+
+CONFIGURE = cmake -S . -B $(BUILD) --log-level=WARNING -DVESK_SANITIZE=$(SANITIZE) \
+	-DVESK_WERROR=$(WERROR) -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	$(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) $(CMAKE_FLAGS) >/dev/null
+
+.PHONY: all configure configure-program build test demo bench install clean
 
 all: build
 
 configure:
-	cmake -S . -B $(BUILD) -DVESK_SANITIZE=$(SANITIZE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@$(CONFIGURE) -DBUILD_TESTING=ON
+
+configure-program:
+	@$(CONFIGURE) -DBUILD_TESTING=OFF
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS)
 
+# Every passing test is one line of ctest's report; only the rest is shown:
+# failures with their output, skipped tests and the summary.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) 2>&1 \
+	  | grep -Ev '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$$|^$$'
 
-demo: configure
-	cmake --build $(BUILD) -j $(JOBS) --target vesk
+demo: configure-program
+	@cmake --build $(BUILD) -j $(JOBS) --target vesk
 	cd samples && ../$(BUILD)/vesk "*.c" /HD /N /HC /WS /PF:$(DEMO_DEF) /PD:../listing.prn
 	cd samples && ../$(BUILD)/vesk "*.c" /HD /N /HC /WS /PF:$(DEMO_DEF) /PD:../listing.pdf
 	@echo
@@ -31,15 +54,15 @@ demo: configure
 	@echo
 	@echo "Its pages, as that printer would print them: $(CURDIR)/listing.pdf"
 
-bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target vesk
+bench: configure-program
+	@cmake --build $(BUILD) -j $(JOBS) --target vesk
 	bench/run.sh $(BUILD)/vesk
 	bench/preview.sh $(BUILD)/vesk samples/$(DEMO_DEF)
 	bench/code_page.sh $(BUILD)/vesk
 	bench/speed.sh $(BUILD)/vesk
 
-install: configure
-	cmake --build $(BUILD) -j $(JOBS) --target vesk
+install: configure-program
+	@cmake --build $(BUILD) -j $(JOBS) --target vesk
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:

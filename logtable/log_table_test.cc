@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/unwritable_test_util.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -379,10 +381,9 @@ TEST_F(LogSaveTest, FailedSaveLeavesTheOldFileWhole) {
 TEST_F(LogSaveTest, FileThatMayNotBeWrittenKeepsItsContent) {
   const fs::path locked = dir_ / "locked.log";
   write_file(locked, "old\n");
-  fs::permissions(locked, fs::perms::owner_read);
-  if (std::ofstream(locked, std::ios::app)) {
-    GTEST_SKIP() << "permission bits do not bind this user";
-  }
+  UnwritableGuard read_only(locked);
+  ASSERT_TRUE(read_only.ok());
+  ASSERT_FALSE(std::ofstream(locked, std::ios::app));
   LogTable table = table_of({"A.C 01\n"});
   EXPECT_EQ(log_save(table, locked.string(), SAVE_REPLACE), LOG_FILE_ERROR);
   EXPECT_NE(log_head(table)->status, 0);

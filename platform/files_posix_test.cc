@@ -13,6 +13,7 @@
 #include "platform/destination.h"
 #include "platform/platform.h"
 #include "platform/scratch_test_util.h"
+#include "platform/unwritable_test_util.h"
 
 namespace {
 
@@ -170,8 +171,8 @@ TEST_F(TextFileTest, ForUpdateNeedsAWritableFile) {
   TextFile file;
   ASSERT_TRUE(open_text_file("LOG.TXT", file, true));
   close_text_file(file);
-  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
-  ASSERT_EQ(chmod("log.txt", 0444), 0);
+  UnwritableGuard read_only("log.txt");
+  ASSERT_TRUE(read_only.ok());
   EXPECT_FALSE(open_text_file("log.txt", file, true));
   EXPECT_TRUE(open_text_file("log.txt", file, false));
   close_text_file(file);
@@ -343,13 +344,14 @@ TEST_F(ReplaceFileTest, FailsWhenTheFileOrDirectoryCannotBeWritten) {
   EXPECT_NE(replace_begin("taken.log", file), 0);
   EXPECT_EQ(entries(), std::vector<std::string>{"Taken.log"});
 
-  if (geteuid() == 0) GTEST_SKIP() << "root passes the permission checks";
   write_file("ro.log", "old");
-  ASSERT_EQ(chmod("ro.log", 0444), 0);
+  UnwritableGuard read_only("ro.log");
+  ASSERT_TRUE(read_only.ok());
   EXPECT_NE(replace_begin("ro.log", file), 0);
   make_dir("locked");
   write_file("locked/in.log", "old");
-  ASSERT_EQ(chmod("locked", 0555), 0);
+  UnwritableGuard locked("locked");
+  ASSERT_TRUE(locked.ok());
   EXPECT_NE(replace_begin("locked/in.log", file), 0);
   EXPECT_EQ(read_file("locked/in.log"), "old");
   EXPECT_EQ(read_file("ro.log"), "old");

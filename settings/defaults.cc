@@ -40,15 +40,19 @@ void apply_environment_switches(const std::string& value) {
 }  // namespace
 
 void load_defaults(std::string base_name) {
-  settings.tab_width = "8";
-  settings.top_margin = ".333i";
-  settings.bottom_margin = ".5i";
-  settings.left_margin = "0";
-  settings.line_length = "8i";
-  settings.page_length = "11i";
+  // Each text is moved in from a string of its own: assigned from a bare
+  // literal, the copy must allow for the literal overlapping the field's
+  // buffer, and GCC 12 then warns (-Wrestrict) of an overlap that cannot occur.
+  using namespace std::string_literals;
+  settings.tab_width = "8"s;
+  settings.top_margin = ".333i"s;
+  settings.bottom_margin = ".5i"s;
+  settings.left_margin = "0"s;
+  settings.line_length = "8i"s;
+  settings.page_length = "11i"s;
   date_switch_text.clear();
   settings.log_path.clear();
-  settings.destination = "PRN";
+  settings.destination = "PRN"s;
 
   size_t dot = base_name.find('.');
   if (dot != std::string::npos) base_name.erase(dot);

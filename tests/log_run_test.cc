@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/unwritable_test_util.h"
 #include "tests/e2e_support.h"
 
 namespace {
@@ -155,20 +156,10 @@ TEST_F(LogRun, ListEntryFoundButNotOpenableKeepsItsLine) {
 TEST_F(LogRun, AFailedSaveLeavesTheOldLogWhole) {
   write("a.c", "a\n");
   write("logs/print.log", "a.c 01JAN92 01:00:00 AM\n");
-  // A directory that takes no new file: read-only, and immutable as well
-  // where the tests run as root, who may write into read-only directories.
-  const std::string logs = (dir_ / "logs").string();
-  std::filesystem::permissions(
-      dir_ / "logs", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  write("logs/probe", "");
-  if (exists("logs/probe")) {
-    std::filesystem::remove(dir_ / "logs/probe");
-    if (std::system(("chattr +i '" + logs + "' 2>/dev/null").c_str()) != 0) {
-      GTEST_SKIP() << "no way to make a directory refuse new files here";
-    }
-  }
+  // A directory that takes no new file.
+  UnwritableGuard locked(dir_ / "logs");
+  ASSERT_TRUE(locked.ok());
   auto result = run(std::string("a.c /LF:logs/print.log") + kPage);
-  std::system(("chattr -i '" + logs + "' 2>/dev/null").c_str());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(read("out.prn"), crlf("a\n"));
   EXPECT_EQ(read("logs/print.log"), "a.c 01JAN92 01:00:00 AM\n");
