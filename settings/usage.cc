@@ -24,7 +24,8 @@ bool is_control(char c) {
   return code < 32 || code == 127;
 }
 
-// Waits at the prompt; true to show the next page, false to stop.
+}  // namespace
+
 bool wait_for_next_page() {
   console_write("\nPress \"Enter\" to continue  or  \"Q\" to Quit ");
   console_flush();
@@ -38,8 +39,6 @@ bool wait_for_next_page() {
     if (key == 'Q' || key == 'q' || key == kEndOfInput) return false;
   }
 }
-
-}  // namespace
 
 std::vector<std::string> usage_pieces(const std::string& line, size_t width) {
   std::vector<std::string> pieces;

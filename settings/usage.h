@@ -34,4 +34,9 @@ UsagePager start_usage_pager(int rows, int cursor_row);
 // the count then starting again from 0.
 bool count_usage_piece(UsagePager& pager);
 
+// The prompt between pages: waits for a key; true to show the next page
+// (Enter, or any extended key, whose second code is read with it), false to
+// stop ("Q", or the end of input). Other keys are passed over.
+bool wait_for_next_page();
+
 #endif  // VESK_SETTINGS_USAGE_H_

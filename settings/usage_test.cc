@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,41 @@ TEST(UsagePager, TinyScreensNeverPrompt) {
       UsagePager pager = start_usage_pager(rows, cursor);
       EXPECT_EQ(pieces_to_prompt(pager), -1) << rows << " rows, cursor " << cursor;
     }
+  }
+}
+
+// In a child process: standard input holds |keys|; the answers of |prompts|
+// prompts go to standard error, "y" to go on and "n" to stop.
+void answer_prompts(const std::string& keys, int prompts) {
+  const fs::path path =
+      fs::temp_directory_path() / ("vesk_prompt_keys_" + std::to_string(std::random_device{}()));
+  std::ofstream(path, std::ios::binary) << keys;
+  if (std::freopen(path.string().c_str(), "r", stdin) == nullptr) std::_Exit(99);
+  fs::remove(path);
+  std::string answers;
+  for (int i = 0; i < prompts; ++i) answers += wait_for_next_page() ? 'y' : 'n';
+  std::fprintf(stderr, "[%s]", answers.c_str());
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+TEST(UsagePromptDeathTest, AnExtendedKeyIsTakenWhole) {
+  struct Case {
+    std::string keys;
+    int prompts;
+    const char* answers;
+  } cases[] = {
+      // Page Down arrives as 0 and 81; 81 read as a key of its own would be
+      // "Q" and end the screen at the next prompt.
+      {std::string("\0Q\r", 3), 2, "\\[yy\\]"},
+      {std::string("\0Qq", 3), 2, "\\[yn\\]"},
+      {"\r", 1, "\\[y\\]"},
+      {"x\rQ", 2, "\\[yn\\]"},  // other keys are passed over
+      {"", 1, "\\[n\\]"},       // nobody there to answer
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(answer_prompts(c.keys, c.prompts), ::testing::ExitedWithCode(0), c.answers)
+        << c.answers;
   }
 }
 
