@@ -173,7 +173,7 @@ int read_printer_definition() {
     if (found.empty() || !open_text_file(found, file)) {
       console_write("\nPrinter definition file " + settings.definition_path +
                     " could not be opened\n");
-      return 4;
+      return STATUS_FILE_NOT_OPENED;
     }
   }
   std::string line;
@@ -199,7 +199,7 @@ int read_printer_definition() {
     }
   }
   close_text_file(file);
-  return 0;
+  return STATUS_OK;
 }
 
 int open_definition_code_page(CodePage& code_page) {

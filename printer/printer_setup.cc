@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/transcode.h"
 #include "preview/pdf_preview.h"
@@ -81,7 +82,7 @@ bool open_run_destination(PrinterStream& printer, const std::string& title) {
   std::unique_ptr<Destination> sink =
       open_pdf_preview(settings.destination, preview_layout(), reason);
   if (sink == nullptr) {
-    printer.reason = reason;
+    printer.reason = reason;  // the run driver reports it
     return false;
   }
   attach_destination(printer, std::move(sink));
@@ -91,7 +92,7 @@ bool open_run_destination(PrinterStream& printer, const std::string& title) {
 }  // namespace
 
 int open_printer(PrinterStream& printer, const std::string& title) {
-  if (printer_not_open && !open_run_destination(printer, title)) return 1;
+  if (printer_not_open && !open_run_destination(printer, title)) return STATUS_DESTINATION_FAILED;
   printer_not_open = false;
 
   const PrinterDefinition& d = printer_definition;
@@ -105,7 +106,7 @@ int open_printer(PrinterStream& printer, const std::string& title) {
   if (const std::string* pitch = pitch_string(settings.pitch)) send(printer, *pitch);
   if (settings.style_flags & STYLE_COMPRESSED) send(printer, d.compressed_on);
   if (settings.style_flags & STYLE_DOUBLE_STRIKE) send(printer, d.double_strike_on);
-  return 0;
+  return STATUS_OK;
 }
 
 void restore_printer(PrinterStream& printer, std::string& header_template,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "settings/dates.h"
 #include "settings/settings.h"
@@ -194,7 +195,7 @@ int apply_switches(const std::vector<std::string>& args) {
     if (key < 0) key = 'N';
     if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
     console_write("\n");
-    if (key == 'N') return 2;
+    if (key == 'N') return STATUS_DECLINED;
   }
   if (first_pass_done && (settings.style_flags & STYLE_COMPRESSED) && settings.pitch > 0) {
     // p * 1.7 with the fraction dropped, an exact multiple of 10 landing one lower.
@@ -202,5 +203,5 @@ int apply_switches(const std::vector<std::string>& args) {
     settings.pitch = static_cast<int16_t>(std::min(kPitchLimit, scaled));
   }
   first_pass_done = true;
-  return 0;
+  return STATUS_OK;
 }
