@@ -130,12 +130,15 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
         }
         write_line_end(printer);
       }
+      // The first failure is kept by the stream; the rest of the file is not tried.
+      if (printer.failed) return STATUS_DESTINATION_FAILED;
       ++page_line;
     }
     page_number = static_cast<int32_t>(static_cast<uint32_t>(page_number) + 1u);
   }
 
   console_progress_count(progress.left, true);
-  flush_destination(printer);
-  return 0;
+  // The file counts as printed only once the destination accepted every byte.
+  if (!flush_destination(printer)) return STATUS_DESTINATION_FAILED;
+  return STATUS_OK;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/destination.h"
+#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/transcode.h"
 
@@ -14,7 +15,9 @@
 // into the templates. |file_size| is the size the search found, from which
 // the progress count of the bytes still to read is taken. With |code_page|
 // each piece of a line goes through convert_source_piece before it is
-// formatted. Always returns 0.
+// formatted. Returns STATUS_OK when the destination accepted the whole file,
+// or STATUS_DESTINATION_FAILED at once when it failed to take a printed line
+// (the stream keeps the reason).
 int print_file(TextFile& source, PrinterStream& printer, std::string& header_template,
                std::string& footer_template, const std::string& page_map, uint32_t file_size,
                CodePage* code_page = nullptr);

@@ -355,13 +355,17 @@ int log_update_name(LogTable& table, LogQuery& query) {
   return LOG_OK;
 }
 
-int log_save(LogTable& table, const std::string& path, int mode) {
+int log_save(LogTable& table, const std::string& path, int mode, int* error_code) {
+  int ignored = 0;
+  int& error = error_code != nullptr ? *error_code : ignored;
+  error = 0;
   if (!has_table(table)) return LOG_NO_TABLE;
   if (mode != SAVE_REPLACE) return LOG_FILE_ERROR;
   LogChain& chain = *table.chain;
   ReplaceFile file;
   int code = replace_begin(path, file);
   entry_at(chain, 0).status = status_of(code);
+  error = code;
   if (code != 0) return LOG_FILE_ERROR;
 
   // Whole texts are gathered into chunks; every entry a chunk carries gets the
@@ -378,13 +382,16 @@ int log_save(LogTable& table, const std::string& path, int mode) {
       entry_at(chain, carried).status = status_of(code);
     }
     if (code != 0) {
+      error = code;
       replace_abandon(file);
       return LOG_FILE_ERROR;
     }
     chunk.clear();
     chunk_first = i + 1;
   }
-  if (replace_commit(file) != 0) {
+  code = replace_commit(file);
+  if (code != 0) {
+    error = code;
     replace_abandon(file);  // whatever the commit left behind goes; the old file stays
     return LOG_FILE_ERROR;
   }

@@ -91,6 +91,8 @@ int log_find_name(LogTable& table, LogQuery& query);
 int log_update_name(LogTable& table, LogQuery& query);
 
 // Writes every line byte for byte to |path| (atomically replacing the file).
-int log_save(LogTable& table, const std::string& path, int mode);
+// LOG_FILE_ERROR when the file could not be written: it then stays as it was,
+// and |error_code|, when given, receives the platform's code for the reason.
+int log_save(LogTable& table, const std::string& path, int mode, int* error_code = nullptr);
 
 #endif  // VESK_LOGTABLE_LOG_TABLE_H_

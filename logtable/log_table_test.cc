@@ -1,5 +1,6 @@
 #include "logtable/log_table.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -351,7 +352,9 @@ TEST_F(LogSaveTest, LongTableIsWrittenWhole) {
     expected += line;
   }
   ASSERT_GT(expected.size(), 4u * 64 * 1024);
-  EXPECT_EQ(log_save(table, path, SAVE_REPLACE), LOG_OK);
+  int error = -1;
+  EXPECT_EQ(log_save(table, path, SAVE_REPLACE, &error), LOG_OK);
+  EXPECT_EQ(error, 0);
   EXPECT_EQ(read_file(path), expected);
 }
 
@@ -371,7 +374,9 @@ TEST_F(LogSaveTest, FailedSaveLeavesTheOldFileWhole) {
   fs::create_directory(path);
   write_file(path / "inside", "old");
   LogTable table = table_of({"A.C 01\n"});
-  EXPECT_EQ(log_save(table, path.string(), SAVE_REPLACE), LOG_FILE_ERROR);
+  int error = 0;
+  EXPECT_EQ(log_save(table, path.string(), SAVE_REPLACE, &error), LOG_FILE_ERROR);
+  EXPECT_EQ(error, EISDIR);  // the reason goes back to the caller
   EXPECT_TRUE(fs::is_directory(path));
   EXPECT_EQ(read_file(path / "inside"), "old");
   // No temporary file is left beside it.

@@ -1,5 +1,6 @@
 // The console, the keyboard without echo, the screen queries, the pause and the
 // end of the process, on POSIX.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -454,6 +455,19 @@ void sleep_ms(int milliseconds) {
   timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1'000'000};
   while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
   }
+}
+
+void start_process() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is the one closed, so it is taken here.
+    int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != descriptor) {
+      dup2(opened, descriptor);
+      close(opened);
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
 }
 
 void exit_process(int status) {

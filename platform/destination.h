@@ -59,6 +59,11 @@ struct PrinterStream {
 std::unique_ptr<Destination> open_system_destination(const std::string& name,
                                                      const std::string& title, std::string& reason);
 
+// The device and inode number of the file that open_system_destination would
+// write for |name|, when that file exists already; false for a device name or
+// a name that no file has yet.
+bool destination_path_identity(const std::string& name, uint64_t& device, uint64_t& inode);
+
 // Makes |sink| the destination of |stream|, with an empty buffer.
 void attach_destination(PrinterStream& stream, std::unique_ptr<Destination> sink);
 

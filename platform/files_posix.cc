@@ -194,6 +194,30 @@ uint64_t text_file_size(const TextFile& file) {
   return static_cast<uint64_t>(info.st_size);
 }
 
+bool path_identity(const std::string& path, uint64_t& device, uint64_t& inode) {
+  struct stat info;
+  if (path.empty() || stat(path.c_str(), &info) != 0) return false;
+  device = static_cast<uint64_t>(info.st_dev);
+  inode = static_cast<uint64_t>(info.st_ino);
+  return true;
+}
+
+bool text_file_identity(const TextFile& file, uint64_t& device, uint64_t& inode) {
+  struct stat info;
+  if (file.file == nullptr || fstat(fileno(file.file), &info) != 0) return false;
+  device = static_cast<uint64_t>(info.st_dev);
+  inode = static_cast<uint64_t>(info.st_ino);
+  return true;
+}
+
+std::string error_text(int code) { return std::strerror(code); }
+
+bool destination_path_identity(const std::string& name, uint64_t& device, uint64_t& inode) {
+  // A device name stands for a device, which the search never finds.
+  if (device_for(name) != nullptr) return false;
+  return path_identity(name, device, inode);
+}
+
 namespace {
 
 // A file or device, written with write(2); every write is checked.

@@ -166,6 +166,31 @@ TEST_F(TextFileTest, OpenedCaseBlind) {
   EXPECT_FALSE(open_text_file("", file));
 }
 
+TEST_F(TextFileTest, IdentityTellsTheSameFileUnderAnyName) {
+  write_file("one.txt", "1\n");
+  write_file("two.txt", "1\n");
+  std::filesystem::create_hard_link("one.txt", "link.txt");
+  uint64_t device = 0, inode = 0, other_device = 0, other_inode = 0;
+  ASSERT_TRUE(path_identity("one.txt", device, inode));
+  TextFile file;
+  ASSERT_TRUE(open_text_file("link.txt", file));
+  ASSERT_TRUE(text_file_identity(file, other_device, other_inode));
+  close_text_file(file);
+  EXPECT_EQ(other_device, device);
+  EXPECT_EQ(other_inode, inode);
+  ASSERT_TRUE(path_identity("two.txt", other_device, other_inode));
+  EXPECT_NE(other_inode, inode);
+  EXPECT_FALSE(path_identity("missing.txt", device, inode));
+  EXPECT_FALSE(text_file_identity(file, device, inode));  // closed
+  // A device name is never a found file; a file name is the file.
+  EXPECT_FALSE(destination_path_identity("NUL", device, inode));
+  write_file("PRN", "a file, not the printer");
+  EXPECT_FALSE(destination_path_identity("prn:", device, inode));
+  EXPECT_TRUE(destination_path_identity("two.txt", device, inode));
+  EXPECT_EQ(device, other_device);
+  EXPECT_EQ(inode, other_inode);
+}
+
 TEST_F(TextFileTest, ForUpdateNeedsAWritableFile) {
   write_file("log.txt", "x\n");
   TextFile file;

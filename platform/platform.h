@@ -99,6 +99,17 @@ void close_text_file(TextFile& file);
 // The size in bytes of the open file as it stands now; 0 when unknown.
 uint64_t text_file_size(const TextFile& file);
 
+// ---------------------------------------------------------------------------
+// Which file is which: the device and inode number of a file, so that two
+// names (or a name and an open file) can be told to be the same file. False
+// when there is no such file.
+
+bool path_identity(const std::string& path, uint64_t& device, uint64_t& inode);
+bool text_file_identity(const TextFile& file, uint64_t& device, uint64_t& inode);
+
+// The system's text for an error code that a call of this layer returned.
+std::string error_text(int code);
+
 // The destination and the printer stream: platform/destination.h.
 
 // ---------------------------------------------------------------------------
@@ -174,6 +185,12 @@ void pack_file_time(int64_t seconds_since_epoch, uint16_t& date_word, uint16_t& 
 bool local_time_of(int64_t seconds_since_epoch, std::tm& parts, int64_t& utc_offset);
 
 void sleep_ms(int milliseconds);
+
+// Called first thing in the process. Standard input, output and error that
+// are closed are opened on /dev/null, so that no file the program opens can
+// take the console's place. SIGPIPE is ignored: a destination or console whose
+// reader went away fails a write with EPIPE like any other failure.
+void start_process();
 
 // Flushes and closes the open streams and ends the process with |status|
 // (seen by the caller modulo 256).

@@ -5,6 +5,7 @@
 
 #include "format/page_printer.h"
 #include "logtable/log_table.h"
+#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "run/run.h"
 #include "settings/dates.h"
@@ -83,7 +84,7 @@ int list_run(RunState& run) {
   TextFile list;
   if (!open_text_file(settings.log_path, list, /*for_update=*/true)) {
     console_write(settings.log_path + " could not be opened\n");
-    return 4;
+    return STATUS_FILE_NOT_OPENED;
   }
   run.log = log_new();
 
@@ -111,7 +112,10 @@ int list_run(RunState& run) {
           // Found by the search but not openable under the name the list
           // gives (a name with wildcards, say): the line keeps its old time.
           console_write("Unreadable\n");
-        } else if (status != 0) {
+        } else if (status == kIsDestination) {
+          // As a file that fails the time test: the line keeps its old time.
+          console_write("Skipped\n");
+        } else if (status != STATUS_OK) {
           close_text_file(list);
           return status;
         } else {
@@ -128,6 +132,13 @@ int list_run(RunState& run) {
     sleep_ms(kListPauseMilliseconds);
   }
   close_text_file(list);
-  log_save(run.log, settings.log_path, SAVE_REPLACE);
-  return 0;
+  return STATUS_OK;
+}
+
+bool save_log(RunState& run) {
+  int error = 0;
+  if (log_save(run.log, settings.log_path, SAVE_REPLACE, &error) == LOG_OK) return true;
+  console_write("\n" + settings.log_path + " could not be saved\n");
+  console_reason(settings.log_path, error != 0 ? error_text(error) : "the log table is gone");
+  return false;
 }

@@ -7,6 +7,7 @@
 #include "run/run.h"
 
 int main(int argc, char** argv) {
+  start_process();
   std::vector<std::string> args(argv, argv + argc);
   if (args.empty()) args.emplace_back("vesk");
   exit_process(run_program(args));

@@ -5,6 +5,7 @@
 
 #include "format/page_geometry.h"
 #include "format/page_printer.h"
+#include "platform/exit_status.h"
 #include "printer/printer_definition.h"
 #include "printer/printer_setup.h"
 #include "settings/dates.h"
@@ -48,7 +49,7 @@ int run_program(const std::vector<std::string>& args) {
   if (alone && args[1] == "--version") return 0;
   if (args.size() == 1 || (alone && (args[1] == "--help" || args[1] == "-h" || args[1] == "/?"))) {
     show_usage(base_name);
-    return 0;
+    return STATUS_OK;
   }
 
   load_defaults(base_name);
@@ -63,50 +64,84 @@ int run_program(const std::vector<std::string>& args) {
   }
 
   int status = apply_switches(args);
-  if (status != 0) return status;
+  if (status != STATUS_OK) return status;
   status = read_printer_definition();
-  if (status != 0) return status;
+  if (status != STATUS_OK) return status;
   status = open_definition_code_page(run.code_page);
-  if (status != 0) return status;
+  if (status != STATUS_OK) return status;
   status = apply_switches(args);
-  if (status != 0) return status;
+  if (status != STATUS_OK) return status;
 
   // A page without a body line would never read the file.
   if (make_page_map().find(kMapBody) == std::string::npos) {
     console_write("\nPage layout leaves no room for text\n");
-    return 3;
+    return STATUS_NO_ROOM;
   }
 
-  if (settings.run_flags & RUN_LIST) {
+  const bool list = (settings.run_flags & RUN_LIST) != 0;
+  const bool log = !list && (settings.run_flags & RUN_LOG) != 0;
+  if (list) {
     status = list_run(run);
   } else {
-    if (settings.run_flags & RUN_LOG) load_log(run);
+    if (log) load_log(run);
     status = search_run(run);
   }
-  if (destination_is_open(run.printer)) close_destination(run.printer);
+  if (destination_is_open(run.printer) && !close_destination(run.printer) && status == STATUS_OK) {
+    status = report_write_failure(run);
+  }
+  // The log keeps the files printed before a destination failure; a list
+  // is rewritten only by a run that went through it. A lost table is not
+  // written over the old log.
+  bool save = log ? status != STATUS_LOG_LOST : list && status == STATUS_OK;
+  if (save && !save_log(run)) {
+    if (status == STATUS_OK) status = STATUS_NOT_SAVED;
+  }
   return status;
+}
+
+int report_write_failure(RunState& run) {
+  console_write("\nDestination " + settings.destination + " could not be written\n");
+  console_reason(settings.destination, destination_reason(run.printer));
+  return STATUS_DESTINATION_FAILED;
+}
+
+bool is_the_destination(const RunState& run, const TextFile& source) {
+  uint64_t source_device = 0;
+  uint64_t source_inode = 0;
+  if (!text_file_identity(source, source_device, source_inode)) return false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool known = destination_is_open(run.printer)
+                   ? run.printer.sink->identity(device, inode)
+                   : destination_path_identity(settings.destination, device, inode);
+  return known && device == source_device && inode == source_inode;
 }
 
 int print_one_file(RunState& run, const std::string& open_name, const std::string& shown_name,
                    const std::string& timestamp, uint32_t size) {
   TextFile source;
   if (!open_text_file(open_name, source)) return kNotReadable;
+  if (is_the_destination(run, source)) {
+    close_text_file(source);
+    return kIsDestination;
+  }
   // A spooler job is titled with what the user asked to print.
   const std::string& title = (settings.run_flags & RUN_LIST) ? settings.log_path : run.file_spec;
-  if (open_printer(run.printer, title) != 0) {
+  if (open_printer(run.printer, title) != STATUS_OK) {
     close_text_file(source);
     console_write("\nDestination " + settings.destination + " could not be opened\n");
     console_reason(settings.destination, destination_reason(run.printer));
-    return 1;
+    return STATUS_DESTINATION_FAILED;
   }
   build_page_geometry(shown_name, timestamp, run.header_template, run.footer_template,
                       run.page_map);
   // The lines of a file that is UTF-8 as a whole go to the printer in its code page.
   begin_code_page_file(run.code_page, source.opened_path);
-  print_file(source, run.printer, run.header_template, run.footer_template, run.page_map, size,
-             &run.code_page);
+  int status = print_file(source, run.printer, run.header_template, run.footer_template,
+                          run.page_map, size, &run.code_page);
   close_text_file(source);
-  return 0;
+  if (status != STATUS_OK) return report_write_failure(run);
+  return STATUS_OK;
 }
 
 int search_run(RunState& run) {
@@ -118,7 +153,7 @@ int search_run(RunState& run) {
       stored_time = logged_time(run, entry.name, lost);
       if (lost) {
         console_write("\n Internal error \"Log Table lost\" \n");
-        return LOG_NO_TABLE;
+        return STATUS_LOG_LOST;
       }
     }
     console_write(kStatusIndent + entry.name + "\r");
@@ -136,11 +171,17 @@ int search_run(RunState& run) {
       console_write("\rUnreadable\n");
       continue;
     }
-    if (status != 0) return status;
+    if (status == kIsDestination) {
+      console_write("\rSkipped\n");
+      continue;
+    }
+    if (status != STATUS_OK) return status;
     console_write("Printed\n");
     if (log_run) record_printed(run, entry.name, timestamp);
     restore_printer(run.printer, run.header_template, run.footer_template, run.page_map);
+    // Buffered, the restore string fails at the latest with the next file's
+    // flush; when it already failed, no further file is tried.
+    if (run.printer.failed) return report_write_failure(run);
   }
-  if (log_run) log_save(run.log, settings.log_path, SAVE_REPLACE);
-  return 0;
+  return STATUS_OK;
 }

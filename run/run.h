@@ -44,22 +44,35 @@ std::string program_base_name(const std::string& program_path);
 // The whole program; returns the exit status.
 int run_program(const std::vector<std::string>& args);
 
-// The search loop over the file specification, as a plain or a log run.
+// The search loop over the file specification, as a plain or a log run. The
+// caller closes the destination and saves the log.
 int search_run(RunState& run);
 
-// The list run over the list file settings.log_path.
+// The list run over the list file settings.log_path. The caller closes the
+// destination and saves the list.
 int list_run(RunState& run);
 
 // Prints one file that passed the time test and the date filter: |open_name|
 // is opened for reading, |shown_name| goes into the header or footer, |size|
-// is the size the search found (for the progress count). The
-// per-file texts stay in |run| for the caller to release. Returns 0 when
-// printed, kNotReadable when the file could not be opened (nothing was sent
-// then), or the exit status 1 when the destination cannot be opened (after
-// saying so).
+// is the size the search found (for the progress count). The per-file texts
+// stay in |run| for the caller to release. Returns STATUS_OK when printed;
+// kNotReadable when the file could not be opened and kIsDestination when it
+// is the destination itself (nothing was sent then); or
+// STATUS_DESTINATION_FAILED, after saying so, when the destination cannot be
+// opened or did not take the whole file.
 constexpr int kNotReadable = -1;
+constexpr int kIsDestination = -2;
 int print_one_file(RunState& run, const std::string& open_name, const std::string& shown_name,
                    const std::string& timestamp, uint32_t size);
+
+// True when the open file |source| is the destination: the file the opened
+// destination writes, or before it is opened, the file its name stands for.
+// The destination is never read as input.
+bool is_the_destination(const RunState& run, const TextFile& source);
+
+// Says that the destination could not be written, with the reason on standard
+// error; returns STATUS_DESTINATION_FAILED.
+int report_write_failure(RunState& run);
 
 // Log run: loads settings.log_path into run.log (a missing log is announced
 // and started empty).
@@ -71,6 +84,11 @@ int64_t logged_time(RunState& run, const std::string& name, bool& lost);
 
 // Log run: records |name| as printed with its last-write |timestamp|.
 void record_printed(RunState& run, const std::string& name, const std::string& timestamp);
+
+// Log and list run, at the very end: writes run.log back to settings.log_path.
+// When that fails, the old file stays whole, and this says so (with the reason
+// on standard error) and returns false.
+bool save_log(RunState& run);
 
 // The fields of a log or list line: name, date, time and AM/PM, blank
 // separated, with the defaults of a line that holds fewer tokens.

@@ -23,7 +23,8 @@ inline const std::string kBanner =
 
 struct RunResult {
   int status = -1;
-  std::string out;  // standard output and standard error together
+  std::string out;  // standard output: the design's messages
+  std::string err;  // standard error: the reasons for failures
 };
 
 class ScratchTest : public ::testing::Test {
@@ -83,11 +84,12 @@ class ScratchTest : public ::testing::Test {
     write(".stdin", input);
     std::string command = "cd '" + dir_.string() + "' && env -i PATH='" + dir_.string() +
                           "/bin:/usr/bin:/bin' TZ='" + tz + "' " + env + " '" + binary_ + "' " +
-                          args + " > .stdout 2>&1 < .stdin; echo $? > .status";
+                          args + " > .stdout 2> .stderr < .stdin; echo $? > .status";
     int shell = std::system(command.c_str());
     EXPECT_EQ(shell, 0) << command;
     RunResult result;
     result.out = read(".stdout");
+    result.err = read(".stderr");
     result.status = std::atoi(read(".status").c_str());
     return result;
   }

@@ -160,7 +160,8 @@ TEST_F(LogRun, AFailedSaveLeavesTheOldLogWhole) {
   UnwritableGuard locked(dir_ / "logs");
   ASSERT_TRUE(locked.ok());
   auto result = run(std::string("a.c /LF:logs/print.log") + kPage);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 5);
+  EXPECT_TRUE(result.out.ends_with("Printed\n\nlogs/print.log could not be saved\n")) << result.out;
   EXPECT_EQ(read("out.prn"), crlf("a\n"));
   EXPECT_EQ(read("logs/print.log"), "a.c 01JAN92 01:00:00 AM\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "logs"),

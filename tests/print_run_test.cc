@@ -90,19 +90,21 @@ TEST_F(PrintRun, StartUpFailuresEndWithTheirStatus) {
     const char* input;
     int status;
     std::string out;
+    std::string err = "";
   } cases[] = {
       {"a.c /PF:missing.def", "", 4, "\nPrinter definition file missing.def could not be opened\n"},
       {"a.c /X /N", "n", 2, "Invalid command line switch /X\nContinue? (Y/N) \n"},
       {"a.c /x", "", 2, "Invalid command line switch /X\nContinue? (Y/N) \n"},
       {"a.c /PL:3 /HD /FT /PD:out.prn", "", 3, "\nPage layout leaves no room for text\n"},
       {"a.c /PD:no/such/dir/out.prn", "", 1,
-       "          a.c\r\nDestination no/such/dir/out.prn could not be opened\n"
+       "          a.c\r\nDestination no/such/dir/out.prn could not be opened\n",
        "vesk: no/such/dir/out.prn: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     auto result = run(c.args, "", c.input);
     EXPECT_EQ(result.status, c.status) << c.args;
     EXPECT_EQ(result.out, kBanner + c.out) << c.args;
+    EXPECT_EQ(result.err, c.err) << c.args;
   }
   EXPECT_FALSE(exists("out.prn"));
 }

@@ -1,0 +1,238 @@
+// End-to-end: failures are never reported as success. A destination that stops
+// taking bytes, the destination met again as an input, a log or list file that
+// cannot be written back, and a console that nobody reads.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/unwritable_test_util.h"
+#include "tests/e2e_support.h"
+
+namespace {
+
+using e2e::crlf;
+using e2e::kBanner;
+
+// One body line a page and no printer commands keep the listings short.
+const char kPage[] = " /PL:1 /TM:0 /BM:0";
+
+class FaultRun : public e2e::ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    // Found along PATH, so that "*" in the scratch directory does not find it.
+    write("bin/VESK.DEF", "* plain\n");
+  }
+
+  // The status line of a printed one-line file of |size| bytes.
+  static std::string printed(const std::string& name, int size) {
+    return progress(name, size) + "Printed\n";
+  }
+  // The same line up to where the result word would come.
+  static std::string progress(const std::string& name, int size) {
+    char count[16];
+    std::snprintf(count, sizeof count, "%05d", size);
+    return "          " + name + "\r\r" + count + "\r\r00000 \r\r00000 \r";
+  }
+  static std::string skipped(const std::string& name) {
+    return "          " + name + "\r\rSkipped\n";
+  }
+
+  // Runs a shell command line in the scratch directory, with the environment
+  // of run(); "VESK_PROGRAM" in it stands for the program. Returns the
+  // shell's status.
+  int shell(std::string script) {
+    const std::string marker = "VESK_PROGRAM";
+    for (size_t at = script.find(marker); at != std::string::npos; at = script.find(marker)) {
+      script.replace(at, marker.size(), "'" + binary_ + "'");
+    }
+    write(".script", script);
+    std::string command = "cd '" + dir_.string() + "' && env -i PATH='" + dir_.string() +
+                          "/bin:/usr/bin:/bin' TZ=UTC sh .script";
+    return std::system(command.c_str());
+  }
+};
+
+const char kLogA[] = "a.c 05JAN92 01:02:02 PM\n";
+
+TEST_F(FaultRun, DestinationThatTakesNoBytesStopsTheRunAndLogsNothing) {
+  write("a.c", "aaa\n");
+  write("b.c", "bb\n");
+  auto result = run(std::string("'*.c' /LF:run.log /PD:/dev/full") + kPage);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, kBanner + "run.log does not exist. run.log will be created\n" +
+                            progress("a.c", 4) + "\nDestination /dev/full could not be written\n");
+  EXPECT_EQ(result.err, "vesk: /dev/full: No space left on device\n");
+  // Saved, and holding no file: neither was printed.
+  EXPECT_TRUE(exists("run.log"));
+  EXPECT_EQ(read("run.log"), "");
+}
+
+TEST_F(FaultRun, ListRunWhoseDestinationFailsLeavesTheListUnchanged) {
+  write("a.c", "aaa\n");
+  const std::string list = "a.c 01JAN92 01:00:00 AM\nb.c\n";
+  write("w.lst", list);
+  auto result = run(std::string("/F:w.lst /PD:/dev/full") + kPage);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            kBanner + progress("A.C", 4) + "\nDestination /dev/full could not be written\n");
+  EXPECT_EQ(read("w.lst"), list);
+}
+
+TEST_F(FaultRun, ReaderThatStopsKeepsTheFilesPrintedWholeInTheLog) {
+  write("a.c", "aaa\n");
+  // Far more than a pipe holds, so that the writer meets the closed reader.
+  write("b.c", std::string(300000, 'b') + "\n");
+  touch("a.c", "1992-01-05 13:02:03");
+  ASSERT_EQ(shell("mkfifo fifo"), 0);
+  // The reader takes 100 bytes: all of a.c's listing, the start of b.c's.
+  const std::string reader = "timeout 20 head -c 100 '" + (dir_ / "fifo").string() + "' > '" +
+                             (dir_ / "got").string() + "' &";
+  ASSERT_EQ(std::system(reader.c_str()), 0);
+  auto result = run(std::string("'*.c' /LF:run.log /PD:fifo") + kPage);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.out.ends_with("\nDestination fifo could not be written\n")) << result.out;
+  EXPECT_EQ(result.out.find("b.c"), result.out.rfind("b.c"));          // no result word for b.c
+  EXPECT_EQ(result.out.find("Printed"), result.out.rfind("Printed"));  // only a.c's
+  EXPECT_EQ(result.err, "vesk: fifo: Broken pipe\n");
+  EXPECT_EQ(read("run.log"), kLogA);
+  EXPECT_EQ(read("got").substr(0, 5), crlf("aaa\n"));
+}
+
+TEST_F(FaultRun, FileSizeLimitStopsTheRunWithTheReason) {
+  write("a.c", "aaa\n");
+  write("b.c", std::string(4000, 'b') + "\n");
+  touch("a.c", "1992-01-05 13:02:03");
+  // 512 bytes at most for a file the program writes; the signal that would
+  // end the program at the limit is ignored, so the write fails instead.
+  const std::string limited = "sh -c 'ulimit -f 1; trap \"\" XFSZ; exec \"$0\" \"$@\"'";
+  auto result = run(std::string("'*.c' /LF:run.log /PD:out.prn") + kPage, limited);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "vesk: out.prn: File too large\n");
+  EXPECT_NE(result.out.find(printed("a.c", 4) + "          b.c\r"), std::string::npos);
+  EXPECT_TRUE(result.out.ends_with("\nDestination out.prn could not be written\n")) << result.out;
+  EXPECT_EQ(read("run.log"), kLogA);
+  EXPECT_EQ(read("out.prn").substr(0, 5), crlf("aaa\n"));
+}
+
+TEST_F(FaultRun, TheDestinationIsNeverReadAsInput) {
+  write("c.c", "ccc\n");
+  touch("c.c", "1992-01-05 13:02:03");
+  const std::string c_log = "c.c 05JAN92 01:02:02 PM\n";
+
+  // Found after the destination was opened: itself, and a hard link to it
+  // found before and after the opening.
+  write("out.prn", "an old listing\n");
+  std::filesystem::create_hard_link(dir_ / "out.prn", dir_ / "a.lnk");
+  std::filesystem::create_hard_link(dir_ / "out.prn", dir_ / "z.lnk");
+  auto result = run(std::string("'*' /LF:bin/run.log /PD:out.prn") + kPage);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kBanner + "bin/run.log does not exist. bin/run.log will be created\n" +
+                            skipped("a.lnk") + printed("c.c", 4) + skipped("out.prn") +
+                            skipped("z.lnk"));
+  EXPECT_EQ(read("out.prn"), crlf("ccc\n"));
+  EXPECT_EQ(read("bin/run.log"), c_log);
+
+  // Found before it is opened: the file that the destination's name names.
+  std::filesystem::remove(dir_ / "a.lnk");
+  std::filesystem::remove(dir_ / "z.lnk");
+  std::filesystem::rename(dir_ / "out.prn", dir_ / "a.prn");
+  result = run(std::string("'*' /PD:a.prn") + kPage);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kBanner + skipped("a.prn") + printed("c.c", 4));
+  EXPECT_EQ(read("a.prn"), crlf("ccc\n"));
+}
+
+TEST_F(FaultRun, ListEntryThatIsTheDestinationKeepsItsLine) {
+  write("c.c", "ccc\n");
+  touch("c.c", "1992-01-05 13:02:03");
+  write("out.prn", "an old listing\n");
+  write("bin/w.lst", "c.c\nout.prn 01JAN92 01:00:00 AM\n");
+  auto result = run(std::string("/F:bin/w.lst /PD:out.prn") + kPage);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kBanner + printed("C.C", 4) + "          OUT.PRN\rSkipped\n");
+  EXPECT_EQ(read("out.prn"), crlf("ccc\n"));
+  EXPECT_EQ(read("bin/w.lst"), "C.C 05JAN92 01:02:02 PM\nOUT.PRN 01JAN92 01:00:00 AM\n");
+}
+
+TEST_F(FaultRun, LogOrListThatCannotBeSavedStaysWholeAndIsReported) {
+  write("a.c", "aaa\n");
+  touch("a.c", "1992-01-05 13:02:03");
+  std::filesystem::create_directory(dir_ / "logdir");
+  write("logdir/inside", "kept");
+  write("locked/w.lst", "a.c\n");
+  struct Case {
+    std::string args;
+    std::string path;  // as typed
+    std::string before;
+    std::string after_printed;  // standard output after the banner
+  } cases[] = {
+      {"a.c /LF:nodir/run.log", "nodir/run.log", "",
+       "nodir/run.log does not exist. nodir/run.log will be created\n" + printed("a.c", 4)},
+      {"a.c /LF:logdir", "logdir", "",
+       "logdir does not exist. logdir will be created\n" + printed("a.c", 4)},
+      {"/F:locked/w.lst", "locked/w.lst", "a.c\n", printed("A.C", 4)},
+  };
+  UnwritableGuard locked(dir_ / "locked");
+  ASSERT_TRUE(locked.ok());
+  for (const Case& c : cases) {
+    auto result = run(c.args + " /PD:out.prn" + kPage);
+    EXPECT_EQ(result.status, 5) << c.args;
+    EXPECT_EQ(result.out, kBanner + c.after_printed + "\n" + c.path + " could not be saved\n")
+        << c.args;
+    EXPECT_EQ(result.err.substr(0, c.path.size() + 8), "vesk: " + c.path + ": ") << c.args;
+    EXPECT_EQ(read("out.prn"), crlf("aaa\n")) << c.args;
+  }
+  EXPECT_FALSE(exists("nodir"));
+  EXPECT_EQ(read("logdir/inside"), "kept");
+  EXPECT_EQ(read("locked/w.lst"), "a.c\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "locked"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(FaultRun, DestinationFailureKeepsItsStatusWhenTheLogIsNotSavedEither) {
+  write("a.c", "aaa\n");
+  auto result = run(std::string("a.c /LF:nodir/run.log /PD:/dev/full") + kPage);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, kBanner + "nodir/run.log does not exist. nodir/run.log will be created\n" +
+                            progress("a.c", 4) + "\nDestination /dev/full could not be written\n" +
+                            "\nnodir/run.log could not be saved\n");
+  EXPECT_EQ(result.err,
+            "vesk: /dev/full: No space left on device\n"
+            "vesk: nodir/run.log: No such file or directory\n");
+}
+
+TEST_F(FaultRun, AConsoleThatNobodyReadsNeverStopsARun) {
+  // Enough lines that the progress count overflows any pipe's buffer.
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "x\n";
+  write("a.c", text);
+  touch("a.c", "1992-01-05 13:02:03");
+  const std::string listing = crlf(text);
+  const std::string args = std::string(" a.c /LF:run.log /PD:out.prn") + kPage;
+
+  // Standard output a pipe whose reader stops after ten bytes.
+  ASSERT_EQ(
+      shell("{ VESK_PROGRAM" + args + " 2>.stderr; echo $? >.status; } | head -c 10 >/dev/null"),
+      0);
+  EXPECT_EQ(read(".status"), "0\n");
+  EXPECT_EQ(read(".stderr"), "");
+  EXPECT_TRUE(read("out.prn") == listing);  // not compared by EXPECT_EQ: too long to show
+  EXPECT_EQ(read("run.log"), kLogA);
+
+  // Standard output and input closed: no file that the program opens takes
+  // their place, so the console text goes nowhere.
+  std::filesystem::remove(dir_ / "out.prn");
+  std::filesystem::remove(dir_ / "run.log");
+  ASSERT_EQ(shell("VESK_PROGRAM" + args + " <&- >&- 2>.stderr; echo $? >.status"), 0);
+  EXPECT_EQ(read(".status"), "0\n");
+  EXPECT_EQ(read(".stderr"), "");
+  EXPECT_TRUE(read("out.prn") == listing);
+  EXPECT_EQ(read("run.log"), kLogA);
+  EXPECT_TRUE(read("a.c") == text);
+}
+
+}  // namespace
