@@ -70,6 +70,16 @@ TEST_F(FaultRun, DestinationThatTakesNoBytesStopsTheRunAndLogsNothing) {
   EXPECT_EQ(read("run.log"), "");
 }
 
+TEST_F(FaultRun, DestinationThatCannotBeOpenedLeavesTheLogAlone) {
+  write("a.c", "aaa\n");
+  auto result = run(std::string("a.c /LF:run.log /PD:no/such/dir/out.prn") + kPage);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            kBanner + "run.log does not exist. run.log will be created\n" +
+                "          a.c\r\nDestination no/such/dir/out.prn could not be opened\n");
+  EXPECT_FALSE(exists("run.log"));
+}
+
 TEST_F(FaultRun, ListRunWhoseDestinationFailsLeavesTheListUnchanged) {
   write("a.c", "aaa\n");
   const std::string list = "a.c 01JAN92 01:00:00 AM\nb.c\n";
