@@ -230,7 +230,7 @@ TEST_F(Preview, APreviewThatCannotBeMadeIsADestinationThatCannotBeOpened) {
   for (const Case& c : cases) {
     RunResult result = run("a.c /PF:escp.def /PD:" + c.destination, c.env);
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, c.reason);
     EXPECT_NE(result.out.find("Destination " + c.destination + " could not be opened"),
               std::string::npos)
         << result.out;
