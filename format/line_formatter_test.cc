@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "format/format_test_support.h"
@@ -58,10 +59,12 @@ class LineFormatterTest : public testing::Test {
     return lines.substr(0, split) + "|" + lines.substr(split);
   }
 
-  // Re-reads the geometry after a change of the settings.
-  static void set_geometry(const char* line_length, const char* left_margin) {
-    settings.line_length = line_length;
-    settings.left_margin = left_margin;
+  // Re-reads the geometry after a change of the settings. The texts are
+  // moved in: copied from a literal, GCC 12 warns of an overlap that cannot
+  // occur (-Wrestrict).
+  static void set_geometry(std::string line_length, std::string left_margin) {
+    settings.line_length = std::move(line_length);
+    settings.left_margin = std::move(left_margin);
     make_page_map();
   }
 

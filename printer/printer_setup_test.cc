@@ -27,22 +27,25 @@ class PrinterSetupTest : public ::testing::Test {
     printer_not_open = true;
     PrinterDefinition& d = printer_definition;
     d = PrinterDefinition{};
-    d.init = "I";
-    d.restore = "R";
-    d.lpi_6 = "6";
-    d.lpi_8 = "8";
-    d.nlq = "N";
-    for (size_t i = 0; i < d.font.size(); ++i) d.font[i] = "F" + std::to_string(i + 1);
-    d.cpi_10 = "a";
-    d.cpi_12 = "b";
-    d.cpi_15 = "c";
-    d.cpi_17 = "d";
-    d.cpi_20 = "e";
-    d.compressed_on = "C";
-    d.double_strike_on = "D";
-    d.compressed_off = "x";
-    d.draft = "y";
-    d.double_strike_off = "z";
+    // Each text is moved in from a string of its own: copied from a literal,
+    // GCC 12 warns of an overlap that cannot occur (-Wrestrict).
+    using namespace std::string_literals;
+    d.init = "I"s;
+    d.restore = "R"s;
+    d.lpi_6 = "6"s;
+    d.lpi_8 = "8"s;
+    d.nlq = "N"s;
+    for (size_t i = 0; i < d.font.size(); ++i) d.font[i] = std::to_string(i + 1).insert(0, 1, 'F');
+    d.cpi_10 = "a"s;
+    d.cpi_12 = "b"s;
+    d.cpi_15 = "c"s;
+    d.cpi_17 = "d"s;
+    d.cpi_20 = "e"s;
+    d.compressed_on = "C"s;
+    d.double_strike_on = "D"s;
+    d.compressed_off = "x"s;
+    d.draft = "y"s;
+    d.double_strike_off = "z"s;
   }
   void TearDown() override {
     close_destination(printer_);
