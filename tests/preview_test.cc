@@ -230,7 +230,8 @@ TEST_F(Preview, APreviewThatCannotBeMadeIsADestinationThatCannotBeOpened) {
   for (const Case& c : cases) {
     RunResult result = run("a.c /PF:escp.def /PD:" + c.destination, c.env);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, c.reason);
+    // The sanitizer build may add its own report after it.
+    EXPECT_TRUE(result.err.starts_with(c.reason)) << result.err;
     EXPECT_NE(result.out.find("Destination " + c.destination + " could not be opened"),
               std::string::npos)
         << result.out;
