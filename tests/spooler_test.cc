@@ -194,8 +194,9 @@ TEST_F(Spooler, QueueWithADriverKeepsEveryByteOfTheRawJob) {
 TEST_F(Spooler, MissingQueueCannotBeOpened) {
   auto result = run("'*.c' /PD:CUPS:nosuch", env());
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ((result.out + result.err), kBanner + "          a.c\r\nDestination CUPS:nosuch could not be opened\n" +
-                            "vesk: CUPS:nosuch: no print queue named nosuch\n");
+  EXPECT_EQ((result.out + result.err),
+            kBanner + "          a.c\r\nDestination CUPS:nosuch could not be opened\n" +
+                "vesk: CUPS:nosuch: no print queue named nosuch\n");
 }
 
 // A spooler that has been stopped: the named queue cannot be opened, and PRN
@@ -209,23 +210,24 @@ TEST_F(Spooler, StoppedSpoolerCannotBeOpened) {
 
   auto result = run("'*.c' /PD:CUPS:raw", stopped);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(
-      (result.out + result.err).rfind(kBanner + "          a.c\r\nDestination CUPS:raw could not be opened\n" +
+  EXPECT_EQ((result.out + result.err)
+                .rfind(kBanner + "          a.c\r\nDestination CUPS:raw could not be opened\n" +
                            "vesk: CUPS:raw: the print spooler at " + other +
                            "/cups.sock does not answer: ",
                        0),
-      0u)
+            0u)
       << (result.out + result.err);
 
   if (fs::exists("/dev/lp0") || fs::exists("/dev/usb/lp0")) return;  // a real printer port
   result = run("'*.c' /PD:PRN", stopped);
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(
-      (result.out + result.err).find("Destination PRN could not be opened\nvesk: PRN: the print spooler at "),
-      std::string::npos)
+  EXPECT_NE((result.out + result.err)
+                .find("Destination PRN could not be opened\nvesk: PRN: the print spooler at "),
+            std::string::npos)
       << (result.out + result.err);
-  EXPECT_NE((result.out + result.err).find("; /dev/lp0: No such file or directory; /dev/usb/lp0: No such file "
-                            "or directory\n"),
+  EXPECT_NE((result.out + result.err)
+                .find("; /dev/lp0: No such file or directory; /dev/usb/lp0: No such file "
+                      "or directory\n"),
             std::string::npos)
       << (result.out + result.err);
 }
@@ -240,7 +242,8 @@ TEST_F(Spooler, NoDefaultQueueFallsBackToTheDevices) {
   auto result = run("'*.c' /PD:PRN", "CUPS_SERVER='" + other + "/cups.sock'");
   shell("'" + kScript + "' stop '" + other + "'");
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE((result.out + result.err).find("vesk: PRN: the print spooler has no default queue; /dev/lp0: "),
+  EXPECT_NE((result.out + result.err)
+                .find("vesk: PRN: the print spooler has no default queue; /dev/lp0: "),
             std::string::npos)
       << (result.out + result.err);
 }
@@ -274,8 +277,8 @@ TEST_F(NetworkPrinter, NoListenerCannotBeOpened) {
   auto result = run("a.c /PD:" + name);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ((result.out + result.err), kBanner + "          a.c\r\nDestination " + name +
-                            " could not be opened\nvesk: " + name +
-                            ": 127.0.0.1:" + std::to_string(port) + ": Connection refused\n");
+                                           " could not be opened\nvesk: " + name + ": 127.0.0.1:" +
+                                           std::to_string(port) + ": Connection refused\n");
 }
 
 }  // namespace
