@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/signals_posix.h"
 
 namespace {
 
@@ -92,46 +93,43 @@ int64_t monotonic_now() {
 termios g_saved_terminal;
 volatile sig_atomic_t g_terminal_raw = 0;
 
+// The temporary file of a save in progress, removed by the signal handler.
+const char* volatile g_temporary_file = nullptr;
+
 // The second code of an extended key, delivered at the next read_key.
 int g_pending_key = -1;
 
-// Puts the terminal back and lets the signal take its default course (the
-// handler was installed with SA_RESETHAND). Async-signal-safe calls only.
-extern "C" void restore_terminal_on_signal(int signal_number) {
-  if (g_terminal_raw) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
-  raise(signal_number);
-}
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 
-struct RawMode {
-  struct sigaction old_interrupt;
-  struct sigaction old_terminate;
-};
+// Puts the terminal back, removes the temporary file and lets the signal take
+// its default course (the handler was installed with SA_RESETHAND, and the
+// signal raised again arrives as soon as the handler returns).
+// Async-signal-safe calls only.
+extern "C" void end_on_signal(int signal_number) {
+  int saved_errno = errno;
+  if (g_terminal_raw) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
+  if (const char* temporary = g_temporary_file) unlink(temporary);
+  raise(signal_number);
+  errno = saved_errno;
+}
 
 // Non-canonical, no-echo input for one read; signals still arrive, and then the
 // handler puts the terminal back before the process ends.
-bool enter_raw_mode(RawMode& mode) {
+bool enter_raw_mode() {
   if (tcgetattr(STDIN_FILENO, &g_saved_terminal) != 0) return false;
   termios raw = g_saved_terminal;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = restore_terminal_on_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &action, &mode.old_interrupt);
-  sigaction(SIGTERM, &action, &mode.old_terminate);
+  catch_ending_signals();
   g_terminal_raw = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   return true;
 }
 
-void leave_raw_mode(RawMode& mode) {
+void leave_raw_mode() {
   tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
   g_terminal_raw = 0;
-  sigaction(SIGINT, &mode.old_interrupt, nullptr);
-  sigaction(SIGTERM, &mode.old_terminate, nullptr);
 }
 
 // One byte of standard input, or -1 at its end or when nothing came within
@@ -308,6 +306,41 @@ void write_pending_progress(ConsoleState& state) {
 
 }  // namespace
 
+void catch_ending_signals() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = end_on_signal;
+  sigemptyset(&action.sa_mask);
+  // While one ending signal is handled, the others wait: the first one ends
+  // the program.
+  for (int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
+  action.sa_flags = SA_RESETHAND;
+  for (int signal_number : kEndingSignals) {
+    struct sigaction current;
+    if (sigaction(signal_number, nullptr, &current) != 0) continue;
+    // A signal ignored from the start (a run in the background under nohup,
+    // say) stays ignored.
+    if (current.sa_handler == SIG_IGN) continue;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void hold_ending_signals(sigset_t& previous) {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number : kEndingSignals) sigaddset(&held, signal_number);
+  sigprocmask(SIG_BLOCK, &held, &previous);
+}
+
+void release_ending_signals(const sigset_t& previous) {
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void set_temporary_file(const char* path) { g_temporary_file = path; }
+
 void console_write(std::string_view text) {
   ConsoleState& state = console();
   write_pending_progress(state);
@@ -391,15 +424,14 @@ int read_key() {
     return key;
   }
   if (isatty(STDIN_FILENO) != 1) return read_byte(-1);
-  RawMode mode;
-  bool raw = enter_raw_mode(mode);
+  bool raw = enter_raw_mode();
   int key = read_byte(-1);
   if (key == kKeyEscape) {
     key = read_escape_sequence();
   } else if (key >= 0) {
     key = terminal_key(key);
   }
-  if (raw) leave_raw_mode(mode);
+  if (raw) leave_raw_mode();
   return key;
 }
 
@@ -416,8 +448,7 @@ bool screen_size(int& rows, int& columns) {
 int cursor_row(int rows) {
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return rows - 1;
   console_flush();
-  RawMode mode;
-  if (!enter_raw_mode(mode)) return rows - 1;
+  if (!enter_raw_mode()) return rows - 1;
   std::string_view query = "\033[6n";
   ssize_t written;
   do {
@@ -436,7 +467,7 @@ int cursor_row(int rows) {
       if (byte == 'R') break;
     }
   }
-  leave_raw_mode(mode);
+  leave_raw_mode();
   size_t start = answer.rfind("\033[");
   if (start == std::string::npos || answer.empty() || answer.back() != 'R') return rows - 1;
   int row = 0;

@@ -144,29 +144,55 @@ TEST(ReadKeyTest, TerminalKeysAndEscapeSequences) {
   EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
 }
 
-TEST(ReadKeyDeathTest, InterruptRestoresTheTerminal) {
+// Sends |signal_number| to the process after a tenth of a second.
+void signal_soon(int signal_number) {
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = signal_number;
+  timer_t timer;
+  timer_create(CLOCK_MONOTONIC, &event, &timer);
+  itimerspec when{};
+  when.it_value.tv_nsec = 100'000'000;
+  timer_settime(timer, 0, &when, nullptr);
+}
+
+TEST(ReadKeyDeathTest, EveryEndingSignalRestoresTheTerminal) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) {
+    Pty pty;
+    OPEN_PTY_OR_SKIP(pty);
+    EXPECT_EXIT(
+        {
+          dup2(pty.slave, STDIN_FILENO);
+          signal_soon(signal_number);  // while read_key waits for a key
+          read_key();
+          std::_Exit(0);
+        },
+        testing::KilledBySignal(signal_number), "")
+        << signal_number;
+    termios after;
+    ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+    EXPECT_TRUE(after.c_lflag & ICANON) << signal_number;
+    EXPECT_TRUE(after.c_lflag & ECHO) << signal_number;
+  }
+}
+
+TEST(ReadKeyDeathTest, SignalIgnoredFromTheStartStaysIgnored) {
+  // A fresh process, in which no handler was installed yet.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   Pty pty;
   OPEN_PTY_OR_SKIP(pty);
   EXPECT_EXIT(
       {
+        signal(SIGHUP, SIG_IGN);
         dup2(pty.slave, STDIN_FILENO);
-        // Sends SIGTERM while read_key waits for a key.
-        sigevent event{};
-        event.sigev_notify = SIGEV_SIGNAL;
-        event.sigev_signo = SIGTERM;
-        timer_t timer;
-        timer_create(CLOCK_MONOTONIC, &event, &timer);
-        itimerspec when{};
-        when.it_value.tv_nsec = 100'000'000;
-        timer_settime(timer, 0, &when, nullptr);
-        read_key();
-        std::_Exit(0);
+        pty.type("k");
+        if (read_key() != 'k') std::_Exit(1);
+        raise(SIGHUP);
+        std::_Exit(7);
       },
-      testing::KilledBySignal(SIGTERM), "");
-  termios after;
-  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
-  EXPECT_TRUE(after.c_lflag & ICANON);
-  EXPECT_TRUE(after.c_lflag & ECHO);
+      testing::ExitedWithCode(7), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(CursorRowTest, AskedOfTheTerminal) {

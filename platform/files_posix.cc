@@ -1,6 +1,7 @@
 // Text files read with the original system's line ends, the destination written
 // with them, and files replaced atomically, on POSIX.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "platform/destination.h"
 #include "platform/destination_kinds.h"
 #include "platform/platform.h"
+#include "platform/signals_posix.h"
 
 namespace {
 
@@ -21,8 +23,8 @@ constexpr size_t kReadAhead = 64 * 1024;
 constexpr char kCtrlZ = 26;
 
 // Moves the bytes not yet delivered to the start of the buffer and reads
-// behind them, cutting at a Ctrl-Z, after which the file counts as ended.
-// False when nothing more came.
+// behind them; read as text, it cuts at a Ctrl-Z, after which the file counts
+// as ended. False when nothing more came.
 bool refill(TextFile& file) {
   if (file.ended) return false;
   size_t kept = file.buffer_end - file.buffer_pos;
@@ -37,7 +39,7 @@ bool refill(TextFile& file) {
     return false;
   }
   char* fresh = file.buffer.data() + kept;
-  const void* stop = std::memchr(fresh, kCtrlZ, count);
+  const void* stop = file.byte_for_byte ? nullptr : std::memchr(fresh, kCtrlZ, count);
   if (stop != nullptr) {
     count = static_cast<size_t>(static_cast<const char*>(stop) - fresh);
     file.ended = true;
@@ -96,27 +98,120 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-}  // namespace
+// The name of the temporary file of the save in progress, as the signal
+// handler sees it. Never destroyed, so that the handler can read it at any
+// time; changed only while the ending signals are held.
+std::string& temporary_name() {
+  static auto* name = new std::string;
+  return *name;
+}
 
-bool open_text_file(const std::string& path, TextFile& file, bool for_update) {
-  file = TextFile{};
-  std::string resolved = resolve_name(path);
-  if (resolved.empty()) return false;
-  std::FILE* stream = std::fopen(resolved.c_str(), for_update ? "r+b" : "rb");
-  if (stream == nullptr) return false;
-  // A directory opens under stdio but reads nothing; it is no text file.
+// Called with the ending signals held.
+void forget_temporary_file() {
+  set_temporary_file(nullptr);
+  temporary_name().clear();
+}
+
+// The error of a name that stands for something other than a regular file.
+int not_regular_error(mode_t mode) { return S_ISDIR(mode) ? EISDIR : EINVAL; }
+
+// Opens |path| only when it is a regular file (or a link to one). The test is
+// made on the opened descriptor, so a name swapped for a pipe or a device
+// after a search cannot slip through; the open itself is non-blocking, so that
+// a pipe without a writer or a device cannot make it wait, and the descriptor
+// is made blocking again once it is known to be a file. -1 with errno set when
+// the file cannot be opened or is no regular file.
+int open_regular(const std::string& path, bool for_update) {
+  int descriptor =
+      open(path.c_str(), (for_update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return -1;
   struct stat info;
-  if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(stream);
+  int error = 0;
+  if (fstat(descriptor, &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = not_regular_error(info.st_mode);
+  } else {
+    int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+  }
+  if (error != 0) {
+    close(descriptor);
+    errno = error;
+    return -1;
+  }
+  return descriptor;
+}
+
+// Hands an open regular file to |file| with its read-ahead buffer.
+bool attach_text_file(int descriptor, const std::string& opened_path, bool for_update,
+                      bool byte_for_byte, TextFile& file) {
+  std::FILE* stream = fdopen(descriptor, for_update ? "r+b" : "rb");
+  if (stream == nullptr) {
+    close(descriptor);
     return false;
   }
   // The read-ahead buffer below does the buffering; a second one in stdio would
   // only copy every byte once more.
   std::setvbuf(stream, nullptr, _IONBF, 0);
   file.file = stream;
-  file.opened_path = resolved;
+  file.opened_path = opened_path;
+  file.byte_for_byte = byte_for_byte;
   file.buffer.resize(kReadAhead);
   return true;
+}
+
+// True when |path| still names the file open on |descriptor|.
+bool names_same_file(const std::string& path, int descriptor) {
+  struct stat named;
+  struct stat opened;
+  return stat(path.c_str(), &named) == 0 && fstat(descriptor, &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// Takes the exclusive lock on |descriptor|, waiting for it or not. A file
+// system without locks lets the run go on unlocked, as if it had the lock.
+bool take_lock(int descriptor, bool wait) {
+  for (;;) {
+    if (flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return true;
+    if (errno == EINTR) continue;
+    return errno != EWOULDBLOCK;
+  }
+}
+
+}  // namespace
+
+bool open_text_file(const std::string& path, TextFile& file, bool for_update) {
+  file = TextFile{};
+  std::string resolved = resolve_name(path);
+  if (resolved.empty()) return false;
+  int descriptor = open_regular(resolved, for_update);
+  if (descriptor < 0) return false;
+  return attach_text_file(descriptor, resolved, for_update, /*byte_for_byte=*/false, file);
+}
+
+int open_locked_file(const std::string& path, TextFile& file, bool wait) {
+  file = TextFile{};
+  // The run that held the lock may have renamed a new file over the name
+  // meanwhile; then the lock taken is on a file nobody reads any more, and the
+  // new one is opened and locked in its turn.
+  for (;;) {
+    std::string resolved = resolve_name(path);
+    if (resolved.empty()) return LOCKED_NOT_OPENED;
+    int descriptor = open_regular(resolved, /*for_update=*/true);
+    if (descriptor < 0) return LOCKED_NOT_OPENED;
+    if (!take_lock(descriptor, wait)) {
+      close(descriptor);
+      return LOCKED_BUSY;
+    }
+    if (names_same_file(resolved, descriptor)) {
+      return attach_text_file(descriptor, resolved, /*for_update=*/true, /*byte_for_byte=*/true,
+                              file)
+                 ? LOCKED_OPEN
+                 : LOCKED_NOT_OPENED;
+    }
+    close(descriptor);
+  }
 }
 
 bool read_line_piece(TextFile& file, LinePiece& piece) {
@@ -129,8 +224,8 @@ bool read_line_piece(TextFile& file, LinePiece& piece) {
       size_t length = static_cast<size_t>(static_cast<const char*>(feed) - begin);
       file.buffer_pos += length + 1;
       file.position += length + 1;
-      // A carriage return + line feed pair is one line feed.
-      if (length > 0 && begin[length - 1] == '\r') --length;
+      // Read as text, a carriage return + line feed pair is one line feed.
+      if (!file.byte_for_byte && length > 0 && begin[length - 1] == '\r') --length;
       piece.bytes = std::string_view(begin, length);
       piece.ends_line = true;
       piece.line_feed = true;
@@ -314,6 +409,47 @@ std::unique_ptr<Destination> open_parallel_port(int port, const std::string& tit
 
 }  // namespace
 
+namespace {
+
+// How many symbolic links a save follows before it gives up, as the system
+// does for a path.
+constexpr int kMostLinks = 40;
+
+// The temporary file's name in the target's directory: short, whatever the
+// length of the target's own name, and hidden, so that no search finds it.
+constexpr char kTemporaryName[] = ".veskXXXXXX";
+
+// The file that a save replaces: |path| itself, or the file that a symbolic
+// link at |path| points to, followed link by link; a dangling link gives the
+// name that its last link points to, which the save creates. A relative link
+// is taken from the directory of the link.
+int follow_links(const std::string& path, std::string& target) {
+  target = path;
+  for (int links = 0;; ++links) {
+    struct stat info;
+    if (lstat(target.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(info.st_mode)) return 0;
+    if (links == kMostLinks) return ELOOP;
+    std::string points_to(info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 256, '\0');
+    ssize_t length;
+    for (;;) {
+      length = readlink(target.c_str(), points_to.data(), points_to.size());
+      if (length < 0) return errno;
+      if (static_cast<size_t>(length) < points_to.size()) break;
+      points_to.resize(points_to.size() * 2);  // the link grew meanwhile
+    }
+    points_to.resize(static_cast<size_t>(length));
+    size_t slash = target.rfind('/');
+    if (points_to.empty() || points_to[0] == '/' || slash == std::string::npos) {
+      target = points_to;
+    } else {
+      target = target.substr(0, slash + 1) + points_to;
+    }
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<Destination> open_system_destination(const std::string& name,
                                                      const std::string& title,
                                                      std::string& reason) {
@@ -332,34 +468,69 @@ std::unique_ptr<Destination> open_system_destination(const std::string& name,
 int replace_begin(const std::string& path, ReplaceFile& file) {
   file = ReplaceFile{};
   std::string resolved = resolve_name(path);
-  std::string final_path = resolved.empty() ? path : resolved;
+  std::string final_path;
+  int error = follow_links(resolved.empty() ? path : resolved, final_path);
+  if (error != 0) return error;
   unsigned mode = 0666u & ~current_umask();
-  if (!resolved.empty()) {
+  bool existing = false;
+  struct stat info;
+  if (lstat(final_path.c_str(), &info) == 0) {
+    // Only a regular file is ever replaced: a device, a pipe or a directory
+    // under the name stays what it is, and the save fails.
+    if (!S_ISREG(info.st_mode)) return not_regular_error(info.st_mode);
     // Opened once only to learn that it may be written, so that a file that
-    // cannot be changed fails here and stays whole. Non-blocking, so that a pipe
-    // without a reader fails instead of waiting.
+    // cannot be changed fails here and stays whole. Non-blocking, in case the
+    // name was swapped for a pipe meanwhile.
     int probe = open(final_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (probe < 0) return errno;
-    struct stat info;
     int status = fstat(probe, &info);
-    int error = errno;
+    error = errno;
     close(probe);
     if (status != 0) return error;
+    if (!S_ISREG(info.st_mode)) return not_regular_error(info.st_mode);
+    existing = true;
     mode = static_cast<unsigned>(info.st_mode) & 07777u;
+  } else if (errno != ENOENT) {
+    return errno;
   }
-  std::string temp_path = final_path + ".XXXXXX";
+
+  size_t slash = final_path.rfind('/');
+  std::string temp_path =
+      (slash == std::string::npos ? std::string() : final_path.substr(0, slash + 1)) +
+      kTemporaryName;
+  // The file is created and made known to the signal handler in one step, so
+  // that an ending signal never leaves it behind.
+  sigset_t previous;
+  catch_ending_signals();
+  hold_ending_signals(previous);
   int descriptor = mkostemp(temp_path.data(), O_CLOEXEC);
-  if (descriptor < 0) return errno;
-  if (fchmod(descriptor, static_cast<mode_t>(mode)) != 0) {
-    int error = errno;
-    close(descriptor);
-    unlink(temp_path.c_str());
-    return error;
+  error = errno;
+  if (descriptor >= 0) {
+    temporary_name() = temp_path;
+    set_temporary_file(temporary_name().c_str());
   }
+  release_ending_signals(previous);
+  if (descriptor < 0) return error;
+
   file.descriptor = descriptor;
   file.temp_path = temp_path;
   file.final_path = final_path;
   file.mode = mode;
+  // The new file keeps the owner and group of the old one, so that a save by
+  // another user (root) leaves the log to its owner; when the system refuses,
+  // the save fails and the old file stays. The owner is set before the mode,
+  // because a change of owner clears the set-user and set-group bits.
+  struct stat created;
+  error = fstat(descriptor, &created) != 0 ? errno : 0;
+  if (error == 0 && existing && (created.st_uid != info.st_uid || created.st_gid != info.st_gid) &&
+      fchown(descriptor, info.st_uid, info.st_gid) != 0) {
+    error = errno;
+  }
+  if (error == 0 && fchmod(descriptor, static_cast<mode_t>(mode)) != 0) error = errno;
+  if (error != 0) {
+    replace_abandon(file);
+    return error;
+  }
   return 0;
 }
 
@@ -385,8 +556,16 @@ int replace_commit(ReplaceFile& file) {
   if (fsync(file.descriptor) != 0) error = errno;
   if (close(file.descriptor) != 0 && error == 0) error = errno;
   file.descriptor = -1;
-  if (error == 0 && rename(file.temp_path.c_str(), file.final_path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    replace_abandon(file);
+    return error;
+  }
+  sigset_t previous;
+  hold_ending_signals(previous);
+  if (rename(file.temp_path.c_str(), file.final_path.c_str()) != 0) error = errno;
   if (error != 0) unlink(file.temp_path.c_str());
+  forget_temporary_file();
+  release_ending_signals(previous);
   file.temp_path.clear();
   if (error != 0) return error;
   // The rename is done and the new content is in place, so only a failed flush
@@ -401,7 +580,13 @@ int replace_commit(ReplaceFile& file) {
 
 void replace_abandon(ReplaceFile& file) {
   if (file.descriptor >= 0) close(file.descriptor);
-  if (!file.temp_path.empty()) unlink(file.temp_path.c_str());
+  if (!file.temp_path.empty()) {
+    sigset_t previous;
+    hold_ending_signals(previous);
+    unlink(file.temp_path.c_str());
+    forget_temporary_file();
+    release_ending_signals(previous);
+  }
   file.descriptor = -1;
   file.temp_path.clear();
 }

@@ -1,12 +1,19 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -203,6 +210,94 @@ TEST_F(TextFileTest, ForUpdateNeedsAWritableFile) {
   close_text_file(file);
 }
 
+TEST_F(TextFileTest, OnlyRegularFilesOpenAndNothingElseMakesThemWait) {
+  make_dir("dir");
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  // Device nodes of this scratch directory, never the system's own: a null
+  // device, an endless one and a terminal-like one.
+  ASSERT_EQ(mknod("null", S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(mknod("zero", S_IFCHR | 0666, makedev(1, 5)), 0);
+  ASSERT_EQ(mknod("tty", S_IFCHR | 0666, makedev(5, 0)), 0);
+  ASSERT_EQ(symlink("zero", "zero.lnk"), 0);
+  write_file("file", "text\n");
+  ASSERT_EQ(symlink("file", "file.lnk"), 0);
+  for (const char* name : {"dir", "fifo", "null", "zero", "tty", "zero.lnk"}) {
+    for (bool for_update : {false, true}) {
+      TextFile file;
+      EXPECT_FALSE(open_text_file(name, file, for_update)) << name;
+      EXPECT_EQ(file.file, nullptr);
+      EXPECT_EQ(open_locked_file(name, file, /*wait=*/false), LOCKED_NOT_OPENED) << name;
+    }
+  }
+  TextFile file;
+  ASSERT_TRUE(open_text_file("file.lnk", file));
+  std::string line;
+  EXPECT_TRUE(read_text_line(file, line));
+  EXPECT_EQ(line, "text\n");
+  close_text_file(file);
+}
+
+TEST_F(TextFileTest, LogFilesAreReadByteForByte) {
+  // Pairs, Ctrl-Z bytes, a pair across a buffer fill and a zero byte.
+  const std::string content = std::string("a\r\nb\x1a\r\n\x1a\nlast\r") +
+                              std::string(kReadAhead, 'z') + std::string("\r\n\0\r", 4);
+  write_file("Log.Txt", content);
+  TextFile file;
+  ASSERT_EQ(open_locked_file("log.txt", file, /*wait=*/false), LOCKED_OPEN);
+  EXPECT_EQ(file.opened_path, "Log.Txt");
+  std::vector<std::string> lines;
+  std::string line;
+  while (read_text_line(file, line)) lines.push_back(line);
+  close_text_file(file);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a\r\n", "b\x1a\r\n", "\x1a\n",
+                                             "last\r" + std::string(kReadAhead, 'z') + "\r\n",
+                                             std::string("\0\r", 2)}));
+}
+
+// Runs |step| on a thread of its own after a short pause, while the test waits
+// for a lock.
+class Later {
+ public:
+  explicit Later(std::function<void()> step)
+      : thread_([step] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          step();
+        }) {}
+  ~Later() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+TEST_F(TextFileTest, OneRunAtATimePerLogAndTheNewFileAfterTheWait) {
+  write_file("run.log", "first\n");
+  TextFile holder;
+  ASSERT_EQ(open_locked_file("run.log", holder, /*wait=*/false), LOCKED_OPEN);
+  TextFile waiter;
+  EXPECT_EQ(open_locked_file("RUN.LOG", waiter, /*wait=*/false), LOCKED_BUSY);
+  EXPECT_EQ(waiter.file, nullptr);
+  {
+    // The holder saves a new file over the name, then ends; the waiter gets
+    // the new file, not the one it waited on.
+    Later save([&] {
+      ReplaceFile replaced;
+      ASSERT_EQ(replace_begin("run.log", replaced), 0);
+      ASSERT_EQ(replace_write(replaced, "second\n"), 0);
+      ASSERT_EQ(replace_commit(replaced), 0);
+      close_text_file(holder);
+    });
+    ASSERT_EQ(open_locked_file("run.log", waiter, /*wait=*/true), LOCKED_OPEN);
+  }
+  std::string line;
+  EXPECT_TRUE(read_text_line(waiter, line));
+  EXPECT_EQ(line, "second\n");
+  TextFile third;
+  EXPECT_EQ(open_locked_file("run.log", third, /*wait=*/false), LOCKED_BUSY);
+  close_text_file(waiter);
+  EXPECT_EQ(open_locked_file("run.log", third, /*wait=*/false), LOCKED_OPEN);
+  close_text_file(third);
+}
+
 // ---------------------------------------------------------------------------
 // Destination
 
@@ -380,6 +475,139 @@ TEST_F(ReplaceFileTest, FailsWhenTheFileOrDirectoryCannotBeWritten) {
   EXPECT_NE(replace_begin("locked/in.log", file), 0);
   EXPECT_EQ(read_file("locked/in.log"), "old");
   EXPECT_EQ(read_file("ro.log"), "old");
+}
+
+TEST_F(ReplaceFileTest, TemporaryNameIsShortAndHiddenWhateverTheNameOfTheFile) {
+  make_dir("d");
+  const std::string long_name = "d/" + std::string(250, 'L');
+  write_file(long_name, "old");
+  ReplaceFile file;
+  ASSERT_EQ(replace_begin(long_name, file), 0);
+  std::string temp_name = std::filesystem::path(file.temp_path).filename().string();
+  EXPECT_EQ(temp_name[0], '.');
+  EXPECT_LE(temp_name.size(), 16u);
+  EXPECT_EQ(std::filesystem::path(file.temp_path).parent_path(), "d");
+  EXPECT_TRUE(std::filesystem::exists(file.temp_path));
+  ASSERT_EQ(replace_write(file, "new"), 0);
+  ASSERT_EQ(replace_commit(file), 0);
+  EXPECT_EQ(read_file(long_name), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("d"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(ReplaceFileTest, LinksAreFollowedAndDanglingOnesCreateTheirFile) {
+  make_dir("real");
+  write_file("real/target.log", "old");
+  ASSERT_EQ(chmod("real/target.log", 0604), 0);
+  ASSERT_EQ(symlink("real/target.log", "direct.lnk"), 0);
+  ASSERT_EQ(symlink("direct.lnk", "chain.lnk"), 0);
+  ASSERT_EQ(symlink("target.log", "real/relative.lnk"), 0);  // relative to its own directory
+  ASSERT_EQ(symlink("real/new.log", "dangling.lnk"), 0);
+  struct Case {
+    const char* name;
+    const char* target;
+  };
+  const Case cases[] = {{"direct.lnk", "real/target.log"},
+                        {"CHAIN.LNK", "real/target.log"},  // found case-blind
+                        {"real/relative.lnk", "real/target.log"},
+                        {"dangling.lnk", "real/new.log"}};
+  for (const Case& c : cases) {
+    ReplaceFile file;
+    ASSERT_EQ(replace_begin(c.name, file), 0) << c.name;
+    EXPECT_EQ(file.final_path, c.target) << c.name;
+    ASSERT_EQ(replace_write(file, c.name), 0);
+    ASSERT_EQ(replace_commit(file), 0);
+    EXPECT_EQ(read_file(c.target), c.name);
+  }
+  for (const char* link : {"direct.lnk", "chain.lnk", "real/relative.lnk", "dangling.lnk"}) {
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+  }
+  EXPECT_EQ(mode_of("real/target.log"), 0604u);
+  EXPECT_EQ(entries(),
+            (std::vector<std::string>{"chain.lnk", "dangling.lnk", "direct.lnk", "real"}));
+
+  ASSERT_EQ(symlink("loop.b", "loop.a"), 0);
+  ASSERT_EQ(symlink("loop.a", "loop.b"), 0);
+  ReplaceFile file;
+  EXPECT_EQ(replace_begin("loop.a", file), ELOOP);
+}
+
+TEST_F(ReplaceFileTest, OnlyARegularFileIsEverReplaced) {
+  // Device nodes of this scratch directory, never the system's own.
+  ASSERT_EQ(mknod("null", S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(mkfifo("fifo", 0666), 0);
+  make_dir("dir");
+  ASSERT_EQ(symlink("null", "null.lnk"), 0);
+  for (const char* name : {"null", "fifo", "dir", "null.lnk", "NULL"}) {
+    ReplaceFile file;
+    EXPECT_NE(replace_begin(name, file), 0) << name;
+    EXPECT_EQ(file.descriptor, -1);
+  }
+  struct stat info;
+  ASSERT_EQ(lstat("null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  ASSERT_EQ(lstat("fifo", &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"dir", "fifo", "null", "null.lnk"}));
+}
+
+TEST_F(ReplaceFileTest, OwnerAndGroupAreKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  write_file("theirs.log", "old");
+  ASSERT_EQ(chown("theirs.log", 65534, 65534), 0);
+  ASSERT_EQ(chmod("theirs.log", 0640), 0);
+  ReplaceFile file;
+  ASSERT_EQ(replace_begin("theirs.log", file), 0);
+  ASSERT_EQ(replace_write(file, "new"), 0);
+  ASSERT_EQ(replace_commit(file), 0);
+  struct stat info;
+  ASSERT_EQ(stat("theirs.log", &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(read_file("theirs.log"), "new");
+}
+
+TEST_F(ReplaceFileTest, RefusedOwnerChangeFailsAndKeepsTheOldFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a file of another user, made by root";
+  // A log of root's that anybody may write, in a directory that anybody may
+  // write: another user may write the new file but not give it to root.
+  ASSERT_EQ(chmod(root_.c_str(), 0777), 0);
+  write_file("roots.log", "old");
+  ASSERT_EQ(chmod("roots.log", 0666), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+    ReplaceFile file;
+    int begun = replace_begin("roots.log", file);
+    _exit(begun == EPERM ? 0 : 101);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file("roots.log"), "old");
+  EXPECT_EQ(entries(), std::vector<std::string>{"roots.log"});
+}
+
+TEST_F(ReplaceFileTest, EndingSignalRemovesTheTemporaryFile) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) {
+    write_file("keep.log", "old");
+    EXPECT_EXIT(
+        {
+          ReplaceFile file;
+          if (replace_begin("keep.log", file) != 0) std::_Exit(1);
+          if (replace_write(file, "partial") != 0) std::_Exit(2);
+          raise(signal_number);
+          std::_Exit(3);
+        },
+        testing::KilledBySignal(signal_number), "")
+        << signal_number;
+    EXPECT_EQ(read_file("keep.log"), "old");
+    EXPECT_EQ(entries(), std::vector<std::string>{"keep.log"}) << signal_number;
+  }
 }
 
 }  // namespace

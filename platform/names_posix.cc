@@ -182,6 +182,17 @@ bool name_matches(std::string_view pattern, std::string_view name) {
   return false;
 }
 
+// A name that holds a control byte (below 32, or 127) could not stand in a
+// line of a log, and printed on the console it would drive the terminal; the
+// search passes over it as over a hidden name.
+bool has_control_byte(std::string_view name) {
+  for (char c : name) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string resolve_name(const std::string& path) {
@@ -281,7 +292,9 @@ std::vector<FoundFile> find_files(const std::string& file_spec) {
   DirectoryIndex* index = directory_index(directory);
   if (index == nullptr) return files;
   auto consider = [&](const std::string& name) {
-    if (name.empty() || name[0] == '.' || !name_matches(pattern, name)) return;
+    if (name.empty() || name[0] == '.' || has_control_byte(name) || !name_matches(pattern, name)) {
+      return;
+    }
     FoundFile found;
     found.name = name;
     found.path = directory + found.name;

@@ -256,6 +256,17 @@ TEST_F(FindFilesTest, OnlyOrdinaryFilesAndLinksToThem) {
   EXPECT_EQ(found[3].size, 3u);  // the size of the file linked to
 }
 
+TEST_F(FindFilesTest, NamesWithControlBytesAreNeverFound) {
+  make_dir("n");
+  for (const std::string name : {"evil\nreport.c", "\x1b[31mred.c", "del\x7f.c", "tab\t.c",
+                                 "cr\r.c", "\x01.c", "plain.c", "caf\xc3\xa9.c", "~ok.c"}) {
+    write_file("n/" + name, "x");
+  }
+  EXPECT_EQ(names_of(find_files("n/*")), "caf\xc3\xa9.c plain.c ~ok.c");
+  EXPECT_EQ(names_of(find_files("n/*report.c")), "");
+  EXPECT_EQ(names_of(find_files("n/?.c")), "");
+}
+
 TEST_F(FindFilesTest, SortedByteByByte) {
   make_dir("s");
   for (const char* name : {"b", "_", "Z", "10", "9", "B", "a~", "a"})

@@ -49,14 +49,17 @@ struct FoundFile {
 // Every ordinary file (or link to one) that matches |file_spec|, sorted by name byte
 // by byte. The last component may hold the wildcards '*' and '?', matched
 // without regard to case; "*.*" matches every name, and a pattern that ends in
-// ".*" also matches names without a dot. Hidden names (a leading '.'),
-// directories, devices, pipes and sockets are never found. A directory part is
-// resolved case-blind.
+// ".*" also matches names without a dot. Hidden names (a leading '.'), names
+// that hold a control byte (below 32, or 127), directories, devices, pipes and
+// sockets are never found. A directory part is resolved case-blind.
 std::vector<FoundFile> find_files(const std::string& file_spec);
 
 // ---------------------------------------------------------------------------
 // Files read as text: a carriage return + line feed pair arrives as one line
-// feed, and the first byte 26 (Ctrl-Z) ends the file.
+// feed, and the first byte 26 (Ctrl-Z) ends the file. A log or list file is
+// read byte for byte instead. Only a regular file (or a link to one) is ever
+// opened: a directory, device, pipe or socket counts as a file that cannot be
+// opened, whenever it took the name.
 
 struct TextFile {
   std::FILE* file = nullptr;
@@ -64,14 +67,30 @@ struct TextFile {
   std::vector<char> buffer;  // raw bytes read ahead
   size_t buffer_pos = 0;
   size_t buffer_end = 0;
-  uint64_t position = 0;  // raw bytes of the file consumed by the lines delivered so far
-  bool ended = false;     // end of file or Ctrl-Z reached
-  bool in_line = false;   // a line longer than the buffer is being delivered in pieces
+  uint64_t position = 0;       // raw bytes of the file consumed by the lines delivered so far
+  bool ended = false;          // end of file or Ctrl-Z reached
+  bool in_line = false;        // a line longer than the buffer is being delivered in pieces
+  bool byte_for_byte = false;  // no line-end translation, Ctrl-Z an ordinary byte
 };
 
 // Opens |path| (case-blind) for reading; with |for_update| the file must also be
 // writable. False when it cannot be opened.
 bool open_text_file(const std::string& path, TextFile& file, bool for_update = false);
+
+// Results of open_locked_file.
+enum : int {
+  LOCKED_OPEN = 0,        // open and locked
+  LOCKED_BUSY = 1,        // another run holds the lock (only when not waiting)
+  LOCKED_NOT_OPENED = 2,  // missing, no regular file, or not writable
+};
+
+// Opens the log or list file |path| (case-blind; it must be writable) to be
+// read byte for byte, with an exclusive lock that lasts until the file is
+// closed, so that two runs never work on one log at once. With |wait| it waits
+// for a run that holds the lock; once it has the lock, it makes sure that the
+// name still stands for the file it locked (the other run's save puts a new
+// file in its place) and otherwise opens and locks the new one.
+int open_locked_file(const std::string& path, TextFile& file, bool wait);
 
 // Reads the next line, up to and including its line feed, whatever its length,
 // into |line| (replacing its content). False when no byte was left.
@@ -115,9 +134,13 @@ std::string error_text(int code);
 // ---------------------------------------------------------------------------
 // Replacing a file atomically, byte for byte: the content goes to a temporary
 // file in the same directory, is flushed to disk and renamed over the old file
-// (keeping its permission bits); then the directory is flushed. The file
-// replaced is the one that the case-blind lookup finds; a new file gets the
-// name as typed. Each call returns 0 on success, else a nonzero error code.
+// (keeping its owner, group and permission bits); then the directory is
+// flushed. The file replaced is the one that the case-blind lookup finds; a
+// new file gets the name as typed. A symbolic link is followed and the file it
+// points to is replaced (a dangling link's file is created). Only a regular
+// file is replaced. The temporary file is removed when the save fails or an
+// ending signal comes. Each call returns 0 on success, else a nonzero error
+// code.
 
 struct ReplaceFile {
   int descriptor = -1;
@@ -126,8 +149,9 @@ struct ReplaceFile {
   unsigned mode = 0;
 };
 
-// Fails (nonzero) when the directory cannot take the temporary file or an
-// existing file cannot be opened for writing; nothing is changed then.
+// Fails (nonzero) when the directory cannot take the temporary file, an
+// existing file cannot be opened for writing, is no regular file, or its owner
+// cannot be given to the new one; nothing is changed then.
 int replace_begin(const std::string& path, ReplaceFile& file);
 int replace_write(ReplaceFile& file, std::string_view bytes);
 // Flushes, renames over the old file, flushes the directory.

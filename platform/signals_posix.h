@@ -1,0 +1,26 @@
+// The signals that end the program (SIGINT, SIGTERM, SIGQUIT, SIGHUP), shared
+// inside the platform layer by the keyboard, which puts the terminal in raw
+// mode, and the atomic replace, which leaves a temporary file until it commits.
+// On such a signal the terminal is put back, the temporary file is removed and
+// the program ends by the same signal. A signal that was ignored when it was
+// first caught stays ignored.
+#ifndef VESK_PLATFORM_SIGNALS_POSIX_H_
+#define VESK_PLATFORM_SIGNALS_POSIX_H_
+
+#include <signal.h>
+
+// Installs the handler for the ending signals; only the first call does.
+void catch_ending_signals();
+
+// Holds the ending signals back until release_ending_signals, so that a
+// temporary file is created and made known, or renamed and forgotten, in one
+// step as the handler sees it.
+void hold_ending_signals(sigset_t& previous);
+void release_ending_signals(const sigset_t& previous);
+
+// The temporary file that the handler removes, or none (nullptr). The text
+// must stay in place until it is replaced; change it only while the signals
+// are held.
+void set_temporary_file(const char* path);
+
+#endif  // VESK_PLATFORM_SIGNALS_POSIX_H_
