@@ -1,6 +1,7 @@
 // The log run (print what changed since the time logged for each file) and
 // the list run (print what changed among the files a list names).
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "format/page_printer.h"
@@ -38,27 +39,57 @@ LogLineFields parse_log_line(const std::string& line) {
   return fields;
 }
 
+namespace {
+
+// Opens the log or list file with its lock; when another run holds the lock,
+// says so once and waits for it.
+bool open_log_file(RunState& run) {
+  int result = open_locked_file(settings.log_path, run.log_file, /*wait=*/false);
+  if (result == LOCKED_BUSY) {
+    console_write(settings.log_path + " is in use by another run; waiting\n");
+    console_flush();
+    result = open_locked_file(settings.log_path, run.log_file, /*wait=*/true);
+  }
+  return result == LOCKED_OPEN;
+}
+
+// The line end of |line|: carriage return + line feed, a line feed, or none.
+std::string_view line_end_of(std::string_view line) {
+  if (line.ends_with("\r\n")) return "\r\n";
+  if (line.ends_with("\n")) return "\n";
+  return "";
+}
+
+}  // namespace
+
 void load_log(RunState& run) {
-  TextFile file;
-  if (!open_text_file(settings.log_path, file, /*for_update=*/true)) {
+  if (!open_log_file(run)) {
     run.log = log_new();
     console_write(settings.log_path + " does not exist. " + settings.log_path +
                   " will be created\n");
     return;
   }
-  // One block for the whole log, sized from the file at once.
+  run.log_loaded = true;
+  // The file is read byte for byte, so every line comes back as it was, into
+  // one block sized from the file at once; it stays open, and locked, until
+  // the run ends.
   std::string block;
-  block.reserve(text_file_size(file) + 1);
+  block.reserve(text_file_size(run.log_file) + 1);
   std::string line;
-  while (read_text_line(file, line)) {
+  bool first = true;
+  while (read_text_line(run.log_file, line)) {
+    // New lines end as the file's lines do.
+    if (first && line_end_of(line) == "\r\n") run.log_line_end = "\r\n";
+    first = false;
     block += line;
     // A last line without its line end gets one, so that a line appended
     // later is not glued to it.
-    if (line.back() != '\n') block.push_back('\n');
+    if (line.back() != '\n') block += run.log_line_end;
   }
-  close_text_file(file);
   run.log = log_from_block(std::move(block));
 }
+
+bool log_needs_saving(const RunState& run) { return !run.log_loaded || run.log_changed; }
 
 int64_t logged_time(RunState& run, const std::string& name, bool& lost) {
   LogQuery query;
@@ -75,25 +106,32 @@ void record_printed(RunState& run, const std::string& name, const std::string& t
   LogQuery query;
   query.key = name;
   query.key_length = name.size();
-  query.line = name + " " + timestamp + "\n";
+  query.line = name + " " + timestamp + run.log_line_end;
   query.line_size = query.line.size();
+  LogQuery old_line = query;
+  if (log_find_name(run.log, old_line) != LOG_OK || old_line.line != query.line) {
+    run.log_changed = true;
+  }
   log_update_name(run.log, query);
 }
 
 int list_run(RunState& run) {
-  TextFile list;
-  if (!open_text_file(settings.log_path, list, /*for_update=*/true)) {
+  // The list stays open, and locked, until the run ends.
+  if (!open_log_file(run)) {
     console_write(settings.log_path + " could not be opened\n");
     return STATUS_FILE_NOT_OPENED;
   }
+  run.log_loaded = true;
   run.log = log_new();
 
   std::string line;
-  while (read_text_line(list, line)) {
+  while (read_text_line(run.log_file, line)) {
     LogLineFields fields = parse_log_line(upper_case(line));
     int64_t stored_time = log_time(fields.date, fields.time, fields.half_day);
+    // A rebuilt line keeps the line end it had.
+    std::string line_end(line_end_of(line) == "\r\n" ? "\r\n" : "\n");
     std::string new_line =
-        fields.name + " " + fields.date + " " + fields.time + " " + fields.half_day + "\n";
+        fields.name + " " + fields.date + " " + fields.time + " " + fields.half_day + line_end;
     console_write(kStatusIndent + fields.name + "\r");
 
     std::vector<FoundFile> found;
@@ -116,7 +154,6 @@ int list_run(RunState& run) {
           // As a file that fails the time test: the line keeps its old time.
           console_write("Skipped\n");
         } else if (status != STATUS_OK) {
-          close_text_file(list);
           return status;
         } else {
           // The list run sends no restore string after a file.
@@ -124,18 +161,20 @@ int list_run(RunState& run) {
           run.footer_template.clear();
           run.page_map.clear();
           console_write("Printed\n");
-          new_line = fields.name + " " + timestamp + "\n";
+          new_line = fields.name + " " + timestamp + line_end;
         }
       }
     }
+    if (new_line != line) run.log_changed = true;
     log_append(run.log, new_line, new_line.size());
     sleep_ms(kListPauseMilliseconds);
   }
-  close_text_file(list);
+  // The list stays open, and locked, until the run ends.
   return STATUS_OK;
 }
 
 bool save_log(RunState& run) {
+  if (!log_needs_saving(run)) return true;
   int error = 0;
   if (log_save(run.log, settings.log_path, SAVE_REPLACE, &error) == LOG_OK) return true;
   console_write("\n" + settings.log_path + " could not be saved\n");

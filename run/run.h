@@ -18,6 +18,12 @@ struct RunState {
   std::string file_spec;  // the first argument, as typed
   PrinterStream printer;  // opened at the first printed file
   LogTable log;           // log or list run only
+  // Log or list run: the file, open and locked from loading until the run
+  // ends, so that no other run works on it meanwhile.
+  TextFile log_file;
+  bool log_loaded = false;          // the file existed and was read into the table
+  bool log_changed = false;         // a line of the table differs from the file's
+  std::string log_line_end = "\n";  // what ends a new line: the file's own ending
   // The per-file texts of the file being printed, from build_page_geometry
   // until they are released after printing.
   std::string header_template;
@@ -85,7 +91,13 @@ int64_t logged_time(RunState& run, const std::string& name, bool& lost);
 // Log run: records |name| as printed with its last-write |timestamp|.
 void record_printed(RunState& run, const std::string& name, const std::string& timestamp);
 
-// Log and list run, at the very end: writes run.log back to settings.log_path.
+// Log or list run: whether the file must be written back. A file that was
+// read and of which no line changed is left untouched, byte for byte and with
+// its time; a file that did not exist is created.
+bool log_needs_saving(const RunState& run);
+
+// Log and list run, at the very end: writes run.log back to settings.log_path
+// when it needs saving.
 // When that fails, the old file stays whole, and this says so (with the reason
 // on standard error) and returns false.
 bool save_log(RunState& run);
