@@ -107,11 +107,13 @@ std::string_view next_token(std::string_view text, size_t& pos) {
 
 // The low 8 bits of the integer that |digits| spells in |base|: an optional
 // sign, for base 16 an optional 0x prefix, then digits up to the first other
-// character; no digits give 0. Kept modulo 256 as it is read, so a token of
-// any length gives the low 8 bits of its whole value.
-uint8_t low_byte_of_number(std::string_view digits, int base) {
+// character; no digits give 0, and |has_digits| tells which it was (the 0 of
+// a 0x prefix is a digit). Kept modulo 256 as it is read, so a token of any
+// length gives the low 8 bits of its whole value.
+uint8_t low_byte_of_number(std::string_view digits, int base, bool& has_digits) {
   size_t i = 0;
   bool negative = false;
+  has_digits = false;
   if (i < digits.size() && (digits[i] == '+' || digits[i] == '-')) {
     negative = digits[i] == '-';
     ++i;
@@ -119,6 +121,7 @@ uint8_t low_byte_of_number(std::string_view digits, int base) {
   if (base == 16 && i + 1 < digits.size() && digits[i] == '0' &&
       (digits[i + 1] == 'x' || digits[i + 1] == 'X')) {
     i += 2;
+    has_digits = true;
   }
   unsigned value = 0;
   for (; i < digits.size(); ++i) {
@@ -132,6 +135,7 @@ uint8_t low_byte_of_number(std::string_view digits, int base) {
       break;
     }
     value = (value * base + digit) & 0xFF;
+    has_digits = true;
   }
   return static_cast<uint8_t>(negative ? (0x100 - value) & 0xFF : value);
 }
@@ -145,21 +149,27 @@ int parse_control_string(std::string& target, std::string_view value) {
        token = next_token(value, pos)) {
     if (token == "*") break;
     uint8_t byte;
+    // Whether a zero byte was written on purpose: a number spelled with
+    // digits, or the caret pair for 0. Printer commands such as ESC k 0 need
+    // one.
+    bool explicit_value = false;
     const char last = token.back();
     if (token.size() == 1) {
       byte = static_cast<uint8_t>(token[0]);
     } else if (token.size() == 2 && token[0] == '^') {
       byte = static_cast<uint8_t>(static_cast<uint8_t>(token[1]) - 64);
+      explicit_value = true;
     } else if (last == 'D' || last == 'd') {
-      byte = low_byte_of_number(token.substr(0, token.size() - 1), 10);
+      byte = low_byte_of_number(token.substr(0, token.size() - 1), 10, explicit_value);
     } else if (last == 'H' || last == 'h') {
-      byte = low_byte_of_number(token.substr(0, token.size() - 1), 16);
+      byte = low_byte_of_number(token.substr(0, token.size() - 1), 16, explicit_value);
     } else {
       continue;
     }
-    // A control string ends at its first zero byte, so nothing after one
-    // could ever be sent.
-    if (byte == 0) break;
+    // A zero that comes from no digits at all (a word such as 'bold' in an
+    // unmarked comment) ends the value, as it always did, so that existing
+    // definition files send what they sent before.
+    if (byte == 0 && !explicit_value) break;
     bytes.push_back(static_cast<char>(byte));
   }
   target = bytes;
@@ -195,7 +205,8 @@ int read_printer_definition() {
     } else {
       size_t pos = 0;
       const std::string_view name = next_token(rest, pos);
-      if (!name.empty()) settings.destination = std::string(name).substr(0, kDestinationCapacity);
+      // Kept whole: a cut name could name another, existing file.
+      if (!name.empty()) settings.destination = std::string(name);
     }
   }
   close_text_file(file);

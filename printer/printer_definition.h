@@ -11,7 +11,7 @@
 #include "platform/transcode.h"
 
 // One control string per keyword; an empty string sends nothing. A control
-// string never holds a zero byte.
+// string is a byte string with its length: it may hold zero bytes.
 struct PrinterDefinition {
   std::string init;
   std::string restore;

@@ -42,10 +42,17 @@ TEST(ParseControlString, DecodesTokens) {
        "A"},
       {"", ""},
       {" \t ", ""},
-      // A zero byte ends the string: nothing after it could ever be sent.
+      // A zero written on purpose is a byte of the string.
+      {"1BH ^@ 41H", std::string("\x1b\0A", 3)},
+      {"41H 0D 42H", std::string("A\0B", 3)},
+      {"1BH 6BH 00H", std::string("\x1b\x6b\0", 3)},
+      {"1BH 43H 00H 0BH", std::string("\x1b\x43\0\x0b", 4)},
+      {"-0D 256D 100H 0xH", std::string(4, '\0')},
+      // A zero from no digits at all (a word in an unmarked comment) ends it.
       {"27D bold 65D", "\x1b"},
-      {"1BH ^@ 41H", "\x1b"},
-      {"41H 0D 42H", "A"},
+      {"1BH 45H bold 41H", "\x1b\x45"},
+      {"1BH pitch 41H", "\x1b"},
+      {"1BH -D 41H", "\x1b"},
       {"XD", ""},
   };
   for (const auto& c : cases) {
@@ -217,7 +224,7 @@ TEST_F(DefinitionFileTest, LongLinesAreReadWhole) {
   // The keyword far along the line is only a token of the value.
   EXPECT_EQ(printer_definition.bold_on, "BC");
   EXPECT_EQ(printer_definition.restore, "");
-  EXPECT_EQ(settings.destination, std::string(81, 'p'));
+  EXPECT_EQ(settings.destination, std::string(100, 'p'));  // kept whole
 }
 
 TEST_F(DefinitionFileTest, FileIsFoundAlongPath) {

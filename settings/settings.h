@@ -31,9 +31,8 @@ enum : int16_t {
   DATE_AFTER = 3,   // ')'
 };
 
-// Capacities of the text fields; longer texts are cut where they are set.
-constexpr size_t kDestinationCapacity = 81;
-constexpr size_t kPathCapacity = 81;  // what /PF: keeps
+// Capacities of the measurement texts; longer texts are cut where they are
+// set. Names (destination, definition file, log) are kept whole.
 constexpr size_t kMeasurementCapacity = 5;
 constexpr size_t kTabWidthCapacity = 7;
 

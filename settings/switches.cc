@@ -88,9 +88,10 @@ int parse_date_switch(const std::string& typed, const std::string& upper) {
   return 0;
 }
 
-// A switch whose fourth character must be a colon before its text is taken.
+// A switch whose fourth character must be a colon before its text is taken;
+// the text is cut to |capacity| characters, or kept whole without one.
 int set_text_after_colon(const std::string& typed, const std::string& upper, std::string& field,
-                         size_t capacity) {
+                         size_t capacity = std::string::npos) {
   if (char_at(upper, 3) != ':') return 1;
   field = carried_text(typed).substr(0, capacity);
   return 0;
@@ -157,10 +158,9 @@ int parse_switch(const std::string& text) {
       return 0;
     case 'P':
       if (third == 'A') return 0;
-      if (third == 'D')
-        return set_text_after_colon(text, upper, settings.destination, kDestinationCapacity);
-      if (third == 'F')
-        return set_text_after_colon(text, upper, settings.definition_path, kPathCapacity);
+      // Names are kept whole: a cut one could name another, existing file.
+      if (third == 'D') return set_text_after_colon(text, upper, settings.destination);
+      if (third == 'F') return set_text_after_colon(text, upper, settings.definition_path);
       if (third == 'L')
         return set_text_after_colon(text, upper, settings.page_length, kMeasurementCapacity);
       return 1;

@@ -36,7 +36,7 @@ struct TextCase {
   std::string expected;
 };
 
-TEST_F(SwitchTest, TextSwitchesCutAtTheirCapacityAndKeepTheTypedCase) {
+TEST_F(SwitchTest, MeasurementsCutAtTheirCapacityNamesKeptWholeInTheTypedCase) {
   const std::string long_name(90, 'q');
   const std::string long_log(300, 'L');
   const TextCase cases[] = {
@@ -53,10 +53,10 @@ TEST_F(SwitchTest, TextSwitchesCutAtTheirCapacityAndKeepTheTypedCase) {
       {"/LL:7i", 0, &Settings::line_length, "7i"},
       {"/LLX7i", 1, &Settings::line_length, "keep"},
       {"-lm:5", 0, &Settings::left_margin, "5"},
-      {"/PD:" + long_name, 0, &Settings::destination, long_name.substr(0, 81)},
+      {"/PD:" + long_name, 0, &Settings::destination, long_name},
       {"/pd:Out.Prn", 0, &Settings::destination, "Out.Prn"},
       {"/PD", 1, &Settings::destination, "keep"},
-      {"/PF:" + long_name, 0, &Settings::definition_path, long_name.substr(0, 81)},
+      {"/PF:" + long_name, 0, &Settings::definition_path, long_name},
       {"/pf:My.Def", 0, &Settings::definition_path, "My.Def"},
       {"/LF:" + long_log, 0, &Settings::log_path, long_log},
       {"/lf:Printed.Log", 0, &Settings::log_path, "Printed.Log"},
