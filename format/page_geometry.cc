@@ -64,16 +64,23 @@ double measurement_value(const std::string& text, int multiplier) {
   std::string_view view = c_text(text);
   double value = std::strtod(view.data(), nullptr);
   if (ends_in_inches(view)) value *= multiplier;
+  // Kept in the design's 16-bit range, fraction and all, so that no layout
+  // (9e99, inf) makes a line or a page longer than about 32767 columns or
+  // lines; a value inside the range is unchanged.
+  if (value > INT16_MAX) value = INT16_MAX;
+  if (value < INT16_MIN) value = INT16_MIN;
   return value;
 }
 
 int16_t tab_width_columns(const std::string& text, int pitch) {
   std::string_view view = c_text(text);
-  int64_t columns = whole_count(std::strtod(view.data(), nullptr));
-  if (ends_in_inches(view)) columns *= pitch;
-  // A width beyond the 16-bit range is taken as the largest width of its sign.
-  if (columns > INT16_MAX) columns = INT16_MAX;
-  if (columns < INT16_MIN) columns = INT16_MIN;
+  // A width beyond the 16-bit range is taken as the largest width of its
+  // sign, before and after the pitch multiplies it.
+  auto clamped = [](int64_t columns) {
+    return columns > INT16_MAX ? INT16_MAX : columns < INT16_MIN ? INT16_MIN : columns;
+  };
+  int64_t columns = clamped(whole_count(std::strtod(view.data(), nullptr)));
+  if (ends_in_inches(view)) columns = clamped(columns * pitch);
   if (columns == 0) columns = 8;
   return static_cast<int16_t>(columns);
 }

@@ -30,9 +30,27 @@ TEST_F(PageGeometryTest, MeasurementReadsTheLeadingNumberAndOnlyTheLastCharacter
     int multiplier;
     double expected;
   } cases[] = {
-      {"11i", 6, 66.0},    {"11I", 8, 88.0}, {"66", 8, 66.0},  {"11in", 6, 11.0},
-      {".333i", 6, 1.998}, {"", 6, 0.0},     {"abc", 6, 0.0},  {"  -2.5e1", 6, -25.0},
-      {"8i", 12, 96.0},    {"i", 6, 0.0},    {"1.5x", 6, 1.5},
+      {"11i", 6, 66.0},
+      {"11I", 8, 88.0},
+      {"66", 8, 66.0},
+      {"11in", 6, 11.0},
+      {".333i", 6, 1.998},
+      {"", 6, 0.0},
+      {"abc", 6, 0.0},
+      {"  -2.5e1", 6, -25.0},
+      {"8i", 12, 96.0},
+      {"i", 6, 0.0},
+      {"1.5x", 6, 1.5},
+      // Held within the 16-bit range after the conversion, fraction kept inside it.
+      {"9e99", 6, 32767.0},
+      {"inf", 6, 32767.0},
+      {"1e308i", 6, 32767.0},
+      {"-1e99", 6, -32768.0},
+      {"-infi", 6, -32768.0},
+      {"5461.5i", 6, 32767.0},
+      {"32766.5", 6, 32766.5},
+      {"-5461.25i", 6, -32767.5},
+      {"32767.5", 6, 32767.0},
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(measurement_value(c.text, c.multiplier), c.expected) << c.text;
@@ -45,9 +63,10 @@ TEST_F(PageGeometryTest, TabWidthIsTruncatedBeforeTheInchesAndZeroBecomesEight) 
     int pitch;
     int16_t expected;
   } cases[] = {
-      {"8", 10, 8},         {"0", 10, 8},        {"1.5i", 10, 10},     {".5i", 10, 8},
-      {"4.9", 10, 4},       {"2I", 12, 24},      {"", 10, 8},          {"-3", 10, -3},
-      {"99999", 10, 32767}, {"1e9i", 10, 32767}, {"-1e9", 10, -32768},
+      {"8", 10, 8},           {"0", 10, 8},         {"1.5i", 10, 10},     {".5i", 10, 8},
+      {"4.9", 10, 4},         {"2I", 12, 24},       {"", 10, 8},          {"-3", 10, -3},
+      {"99999", 10, 32767},   {"1e9i", 10, 32767},  {"-1e9", 10, -32768}, {"9e99i", 10, 32767},
+      {"-9e99i", 17, -32768}, {"4000i", 10, 32767}, {"-3i", 10, -30},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tab_width_columns(c.text, c.pitch), c.expected) << c.text;
@@ -137,7 +156,7 @@ TEST_F(PageGeometryTest, RowsOutsideTheMapAreDropped) {
       {"3", "0", "9", RUN_FOOTER, "BBB"},  // both footer rows before the page
       {"-5", "1", "1", RUN_HEADER | RUN_FOOTER, ""},
       {"5", "1e99", "0", 0, "TTTTT"},
-      {"5", "0", "1e99", 0, "....."},  // the margin starts at -1e99, far before the page
+      {"5", "0", "1e99", 0, "BBBBB"},  // the margin, held to 32767 lines, covers the page
       {"5", "-3", "-3", 0, "....."},
       {"nan", "1", "1", RUN_HEADER, ""},
   };
