@@ -13,7 +13,7 @@ WERROR ?= OFF
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-DEMO_DEF ?= escp-demo.def
+DEMO_DEF ?= ../printers/escp.def
 
 # The test summary is filtered through a pipe whose failure must count.
 SHELL := bash
@@ -57,7 +57,7 @@ demo: configure-program
 bench: configure-program
 	@cmake --build $(BUILD) -j $(JOBS) --target vesk
 	bench/run.sh $(BUILD)/vesk
-	bench/preview.sh $(BUILD)/vesk samples/$(DEMO_DEF)
+	bench/preview.sh $(BUILD)/vesk printers/escp.def
 	bench/code_page.sh $(BUILD)/vesk
 	bench/speed.sh $(BUILD)/vesk
 
