@@ -68,6 +68,23 @@ TEST_F(CodePageRun, ColumnsAreCountedPerCharacter) {
           "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9        z\n"));
 }
 
+// The shipped code page 858 definition: its INIT assigns the code page to a
+// character table with a command that holds zero bytes, and a UTF-8 source
+// arrives in that code page, the euro sign included.
+TEST_F(CodePageRun, TheShippedCp858DefinitionPrintsEuroAccentsAndBoxDrawing) {
+  write("a.c", "caf\xC3\xA9 5 \xE2\x82\xAC \xE2\x94\x80\xE2\x94\xBC\xE2\x94\x80\n");
+  auto result = run("a.c /PF:escp-cp858.def /PL:2 /TM:0 /BM:0 /PD:out.prn");
+  ASSERT_EQ(result.status, 0) << result.out;
+  const std::string init(
+      "\x1B@\x1B(t\x03\x00\x01\x2C\x00\x1Bt\x01\x1B"
+      "6",
+      15);
+  EXPECT_EQ(read("out.prn"), init +
+                                 "\x1B"
+                                 "2\x1BP"
+                                 "caf\x82 5 \xD5 \xC4\xC5\xC4\r\n\r\n\x1B@");
+}
+
 TEST_F(CodePageRun, AFileThatIsNotUtf8AsAWholePassesUnchanged) {
   write("VESK.DEF", "CODEPAGE CP858\n");
   // Valid UTF-8 up to a Latin-1 byte far into the file.

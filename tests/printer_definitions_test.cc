@@ -59,6 +59,7 @@ TEST_P(ShippedDefinition, PrintsTheListingAsTheGoldenFileHoldsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Printers, ShippedDefinition,
-                         ::testing::Values("escp", "escp9", "proprinter", "pcl5", "plain"));
+                         ::testing::Values("escp", "escp-cp858", "escp9", "proprinter", "pcl5",
+                                           "plain"));
 
 }  // namespace
