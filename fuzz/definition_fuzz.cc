@@ -1,0 +1,30 @@
+// The printer definition file and the decoder of its values, on any bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_support.h"
+#include "printer/printer_definition.h"
+#include "settings/settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  // One value: each token makes at most one byte, and the count says how many.
+  std::string target = "old";
+  int count = parse_control_string(target, bytes);
+  fuzz::check(count == static_cast<int>(target.size()));
+  fuzz::check(target.size() <= bytes.size());
+
+  // The same bytes as a whole definition file.
+  static const std::string path = fuzz::scratch_file("VESK.DEF");
+  fuzz::write_file(path, bytes);
+  printer_definition = PrinterDefinition{};
+  settings = Settings{};
+  settings.destination = "PRN";
+  settings.definition_path = path;
+  fuzz::check(read_printer_definition() == 0);
+  fuzz::check(!settings.destination.empty());
+  return 0;
+}

@@ -1,0 +1,86 @@
+// The page printer and the line formatter on any bytes under any layout:
+// measurements, switches and control strings come from the front of the
+// input, the file to print is the rest.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "format/line_formatter.h"
+#include "format/page_geometry.h"
+#include "format/page_printer.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/destination.h"
+#include "platform/platform.h"
+#include "printer/printer_definition.h"
+#include "settings/settings.h"
+
+namespace {
+
+// A destination that only counts what it is given.
+class CountingDestination : public Destination {
+ public:
+  explicit CountingDestination(uint64_t& count) : count_(count) {}
+  bool write(std::string_view bytes) override {
+    count_ += bytes.size();
+    return true;
+  }
+  bool flush() override { return true; }
+  bool finish() override { return true; }
+
+ private:
+  uint64_t& count_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Input input = fuzz::input_of(data, size);
+  settings = Settings{};
+  settings.page_length = fuzz::take_text(input, 8);
+  settings.top_margin = fuzz::take_text(input, 8);
+  settings.bottom_margin = fuzz::take_text(input, 8);
+  settings.left_margin = fuzz::take_text(input, 8);
+  settings.line_length = fuzz::take_text(input, 8);
+  settings.tab_width = fuzz::take_text(input, 8);
+  settings.style_flags = fuzz::take_byte(input);
+  settings.run_flags = fuzz::take_byte(input) & (RUN_HEADER | RUN_FOOTER);
+  settings.pitch = static_cast<int16_t>(fuzz::take_byte(input) << 8 | fuzz::take_byte(input));
+  settings.lines_per_inch = fuzz::take_byte(input) % 2 == 0 ? 6 : 8;
+
+  printer_definition = PrinterDefinition{};
+  PrinterDefinition& codes = printer_definition;
+  for (std::string* control :
+       {&codes.bold_on, &codes.bold_off, &codes.double_strike_on, &codes.double_strike_off,
+        &codes.underscore_on, &codes.underscore_off, &codes.italic_on, &codes.italic_off,
+        &codes.highlight_on, &codes.highlight_off}) {
+    *control = fuzz::take_text(input, 6);
+  }
+  std::string name = fuzz::take_text(input, 12);
+  std::string date = fuzz::take_text(input, 20);
+  std::string text = fuzz::take_rest(input);
+
+  static const std::string path = fuzz::scratch_file("source.c");
+  fuzz::write_file(path, text);
+  page_geometry = PageGeometry{};
+  line_formatter_state = LineFormatterState{};
+
+  // A layout without a body line is refused before any file is read.
+  std::string header;
+  std::string footer;
+  std::string map;
+  build_page_geometry(name, date, header, footer, map);
+  if (map.find(kMapBody) == std::string::npos) return 0;
+  fuzz::check(map.size() <= 32767 && header.size() <= 32767 && footer.size() <= 32767);
+
+  uint64_t count = 0;
+  PrinterStream printer;
+  attach_destination(printer, std::make_unique<CountingDestination>(count));
+  TextFile source;
+  fuzz::check(open_text_file(path, source));
+  print_file(source, printer, header, footer, map, static_cast<uint32_t>(text.size()), nullptr);
+  close_text_file(source);
+  fuzz::check(close_destination(printer));
+  return 0;
+}
