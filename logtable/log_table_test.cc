@@ -14,6 +14,15 @@
 
 namespace {
 
+// |prefix|, the number and |suffix|, appended one after the other: GCC 12 at
+// -O2 takes a literal added to a temporary for an overlapping copy.
+std::string numbered(const char* prefix, int number, const char* suffix) {
+  std::string text = prefix;
+  text += std::to_string(number);
+  text += suffix;
+  return text;
+}
+
 namespace fs = std::filesystem;
 
 // The texts of the chain, in order, as reached by following the links.
@@ -251,23 +260,22 @@ TEST(LogTableTest, BlockLinesAreFoundChangedAndSavedLikeAppendedOnes) {
 // still found, and the first in chain order wins among equal names.
 TEST(LogTableTest, IndexKeepsEveryNameThroughGrowthAndRenames) {
   std::string block;
-  for (int i = 0; i < 3000; ++i) block += "N" + std::to_string(i) + " x\n";
+  for (int i = 0; i < 3000; ++i) block += numbered("N", i, " x\n");
   LogTable table = log_from_block(block);
   for (int i = 0; i < 3000; i += 3) {
-    LogQuery rename = query_for("N" + std::to_string(i) + " ", 81, "R" + std::to_string(i) + "\n");
+    LogQuery rename = query_for(numbered("N", i, " "), 81, numbered("R", i, "\n"));
     ASSERT_EQ(log_update(table, rename), LOG_OK);
   }
   for (int i = 0; i < 3000; ++i) {
-    std::string line = "M" + std::to_string(i % 100) + " " + std::to_string(i) + "\n";
+    std::string line = numbered("M", i % 100, " ") + numbered("", i, "\n");
     log_append(table, line, line.size());
   }
   for (int i = 0; i < 3000; ++i) {
     bool renamed = i % 3 == 0;
-    LogQuery query = query_for((renamed ? "R" : "N") + std::to_string(i), 81);
+    LogQuery query = query_for(numbered(renamed ? "R" : "N", i, ""), 81);
     ASSERT_EQ(log_find_name(table, query), LOG_OK) << i;
-    EXPECT_EQ(query.line,
-              renamed ? "R" + std::to_string(i) + "\n" : "N" + std::to_string(i) + " x\n");
-    LogQuery gone = query_for((renamed ? "N" : "R") + std::to_string(i), 81);
+    EXPECT_EQ(query.line, renamed ? numbered("R", i, "\n") : numbered("N", i, " x\n"));
+    LogQuery gone = query_for(numbered(renamed ? "N" : "R", i, ""), 81);
     EXPECT_EQ(log_find_name(table, gone), LOG_NOT_FOUND) << i;
   }
   LogQuery query = query_for("M7", 81);

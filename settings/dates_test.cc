@@ -10,6 +10,15 @@
 
 namespace {
 
+// |value| with a leading zero below 10, built without adding a literal to a
+// temporary, which GCC 12 at -O2 takes for an overlapping copy.
+std::string two_digits(int value) {
+  std::string text;
+  if (value < 10) text.push_back('0');
+  text += std::to_string(value);
+  return text;
+}
+
 // Every case runs in New York time, whose daylight-saving changes the tests
 // cross; the rule is spelled out so no time zone database is needed. The
 // caller's TZ is put back afterwards.
@@ -201,9 +210,13 @@ TEST_F(DatesTest, LocalTimesAgreeWithTheLibraryAroundEveryChange) {
       for (int day = 1; day <= 31; ++day) {
         for (int hour = 0; hour <= 25; ++hour) {
           for (int minute : {0, 29, 59, 61}) {
-            std::string date = (day < 10 ? "0" : "") + std::to_string(day) + months[month] + "21";
-            std::string time = (hour < 10 ? "0" : "") + std::to_string(hour) + ":" +
-                               (minute < 10 ? "0" : "") + std::to_string(minute) + ":07";
+            std::string date = two_digits(day);
+            date += months[month];
+            date += "21";
+            std::string time = two_digits(hour);
+            time += ':';
+            time += two_digits(minute);
+            time += ":07";
             std::tm parts{};
             parts.tm_year = 121;
             parts.tm_mon = month;

@@ -225,7 +225,11 @@ TEST_F(HostileFiles, TwoRunsOnOneLogKeepBothRecords) {
   touch("a.c", "1992-01-05 13:02:03");
   touch("b.c", "1992-01-05 13:02:03");
   std::string log;
-  for (int i = 0; i < 100000; ++i) log += "f" + std::to_string(i) + ".c 01JAN92 01:00:00 AM\n";
+  for (int i = 0; i < 100000; ++i) {
+    log += 'f';
+    log += std::to_string(i);
+    log += ".c 01JAN92 01:00:00 AM\n";
+  }
   write("big.log", log);
   // The first run holds the log while its destination, a pipe, waits for a
   // reader; the second run starts meanwhile and must wait for the first.
