@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,62 +23,112 @@ constexpr char kItalic = 25;
 
 // Bytes that need more than being copied: everything else is taken over in
 // runs, which keeps the common case to one copy per run. A zero byte ends the
-// line's text, as the end of a C string would.
-constexpr std::array<bool, 256> kSpecial = [] {
-  std::array<bool, 256> special{};
-  for (unsigned char c :
-       {kBold, kDoubleStrike, kFormFeed, kTab, kUnderscore, kItalic, '/', '*', '\0'}) {
+// line's text, as the end of a C string would; the control bytes, the tab and
+// the form feed always need a look. A '/' matters only where it may open a
+// comment, a '*' only where it may close one: in a line comment, or with
+// highlighting off, both are plain. Where lines are looked for, the line feed
+// ends the scan, and read as text a carriage return may belong to it.
+using ByteTable = std::array<bool, 256>;
+
+enum ScanMode { kScanPiece = 0, kScanLines = 1, kScanTextLines = 2 };
+enum CommentWatch { kWatchNothing = 0, kWatchSlash = 1, kWatchStar = 2 };
+
+constexpr ByteTable byte_table(int mode, int watch) {
+  ByteTable special{};
+  for (unsigned char c : {kBold, kDoubleStrike, kFormFeed, kTab, kUnderscore, kItalic, '\0'}) {
     special[c] = true;
   }
+  if (watch == kWatchSlash) special['/'] = true;
+  if (watch == kWatchStar) special['*'] = true;
+  if (mode != kScanPiece) special['\n'] = true;
+  if (mode == kScanTextLines) special['\r'] = true;
   return special;
+}
+
+constexpr std::array<std::array<ByteTable, 3>, 3> kTables = [] {
+  std::array<std::array<ByteTable, 3>, 3> tables{};
+  for (int mode = 0; mode < 3; ++mode) {
+    for (int watch = 0; watch < 3; ++watch) tables[mode][watch] = byte_table(mode, watch);
+  }
+  return tables;
 }();
 
-bool is_special(char c) { return kSpecial[static_cast<unsigned char>(c)]; }
+// Which of '/' and '*' the comment state makes worth a look.
+int comment_watch(const LineLayout& layout) {
+  int16_t state = line_formatter_state.comment_state;
+  if (state == kBlockComment) return kWatchStar;
+  if (state == kNoComment && layout.highlighting) return kWatchSlash;
+  return kWatchNothing;
+}
+
+// Eight bytes at a time: every byte of the special sets is below 32, or the
+// watched '/' or '*'. A word without such a byte is plain throughout; one with
+// it is looked at byte by byte.
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+constexpr std::array<uint64_t, 3> kWatchedWord = {0, kOnes * '/', kOnes * '*'};
+
+inline bool may_hold_special(uint64_t word, uint64_t watched) {
+  uint64_t below_32 = (word - kOnes * 32) & ~word & kHighBits;
+  uint64_t other = word ^ watched;
+  uint64_t equal = (other - kOnes) & ~other & kHighBits;
+  return (below_32 | equal) != 0;
+}
 
 // Writes |text| into the line: a control string may hold any byte, a line
 // feed too, which goes out as carriage return + line feed like any other.
 void write_string(PrinterStream& printer, LineInProgress& line, const std::string& text) {
-  write_text(printer, text);
+  bool line_feed = false;
+  for (char c : text) line_feed |= c == '\n';
+  if (line_feed) {
+    write_text(printer, text);
+  } else {
+    write_plain(printer, text.data(), text.size());
+  }
   line.bytes += static_cast<int64_t>(text.size());
 }
 
 // The number field of |value|: right-aligned in four columns, as "%4d"
-// would write it, and a bar.
-void number_field(int64_t value, std::string& out) {
+// would write it, and a bar; set into the state's field.
+void number_field(int64_t value, LineFormatterState& state) {
   bool negative = value < 0;
   uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  std::string reversed;  // the field from its end
-  reversed.push_back('|');
+  std::array<char, 16>& field = state.number_field;
+  size_t at = field.size();
+  field[--at] = '|';
   do {
-    reversed.push_back(static_cast<char>('0' + magnitude % 10));
+    field[--at] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  if (negative) reversed.push_back('-');
-  while (reversed.size() < 5) reversed.push_back(' ');
-  out.assign(reversed.rbegin(), reversed.rend());
+  if (negative) field[--at] = '-';
+  while (field.size() - at < 5) field[--at] = ' ';
+  state.number_length = field.size() - at;
 }
 
 // The number field of the state's line counter: one step on from the last
 // line's field when the counter went up by one, else converted afresh.
-const std::string& counter_field(LineFormatterState& state) {
+std::string_view counter_field(LineFormatterState& state) {
   int32_t value = state.line_counter;
-  if (value == state.field_value) return state.number_field;
-  std::string& field = state.number_field;
-  if (state.field_value >= 0 && state.field_value < INT32_MAX && value == state.field_value + 1) {
-    size_t at = field.size() - 1;  // before the bar
-    while (at > 0 && field[at - 1] == '9') field[--at] = '0';
-    if (at == 0) {
-      field = "1" + field;
-    } else if (field[at - 1] == ' ') {
-      field[at - 1] = '1';
+  std::array<char, 16>& field = state.number_field;
+  if (value != state.field_value) {
+    if (state.field_value >= 0 && state.field_value < INT32_MAX && value == state.field_value + 1) {
+      size_t start = field.size() - state.number_length;
+      size_t at = field.size() - 1;  // before the bar
+      while (at > start && field[at - 1] == '9') field[--at] = '0';
+      if (at == start) {
+        field[--at] = '1';
+        ++state.number_length;
+      } else if (field[at - 1] == ' ') {
+        field[at - 1] = '1';
+      } else {
+        ++field[at - 1];
+      }
     } else {
-      ++field[at - 1];
+      number_field(value, state);
     }
-  } else {
-    number_field(value, field);
+    state.field_value = value;
   }
-  state.field_value = value;
-  return field;
+  return std::string_view(field.data() + field.size() - state.number_length, state.number_length);
 }
 
 // Turns a control byte's flag over and sends the string that matches its new
@@ -98,13 +149,12 @@ void wrap(const LineLayout& layout, LineInProgress& line, PrinterStream& printer
   line.wrap_due = false;
 }
 
-// The blanks a tab makes: at least one; then up to the next stop, counted in
-// bytes of the printed line after its prefix, or to one column past the line
-// length when no stop comes first.
-int64_t tab_blanks(const LineLayout& layout, const LineInProgress& line) {
-  int64_t most = layout.line_columns + 1 - line.column;
+// The blanks a tab makes at |column| of the printed line, |position| bytes
+// after its prefix: at least one; then up to the next stop, or to one column
+// past the line length when no stop comes first.
+inline int64_t tab_blanks(const LineLayout& layout, int64_t column, int64_t position) {
+  int64_t most = layout.line_columns + 1 - column;
   if (most <= 1) return 1;
-  int64_t position = line.bytes - line.prefix_length;
   int64_t first = position + 1 < 0 ? 0 : position + 1;
   if (first >= kRulerSize) return most;
   int64_t stop = layout.stop_from[static_cast<size_t>(first)];
@@ -142,7 +192,7 @@ size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool
       ++line.bytes;
     }
   } else if (c == kTab) {
-    int64_t blanks = tab_blanks(layout, line);
+    int64_t blanks = tab_blanks(layout, line.column, line.bytes - line.prefix_length);
     write_blanks(printer, static_cast<size_t>(blanks));
     line.column += blanks;
     line.bytes += blanks;
@@ -189,66 +239,184 @@ LineLayout line_layout() {
 
 void begin_line(const LineLayout& layout, LineInProgress& line, PrinterStream& printer) {
   LineFormatterState& state = line_formatter_state;
-  line = LineInProgress{};
+  // Field by field: the record is read back at once, piece by piece.
+  line.lines_used = 1;
+  line.form_feed = false;
+  line.wrap_due = false;
+  line.cut = false;
+  line.holding = false;
+  line.held = 0;
+  int64_t bytes = static_cast<int64_t>(layout.margin);
   if (layout.margin > 0) write_blanks(printer, layout.margin);
-  line.bytes = static_cast<int64_t>(layout.margin);
   if (layout.line_numbers) {
-    const std::string& field = counter_field(state);
+    std::string_view field = counter_field(state);
     write_plain(printer, field.data(), field.size());
-    line.bytes += static_cast<int64_t>(field.size());
+    bytes += static_cast<int64_t>(field.size());
   }
-  line.column = line.bytes;
-  line.prefix_length = line.bytes;
+  line.bytes = bytes;
+  line.column = bytes;
+  line.prefix_length = bytes;
   if (state.comment_state != kNoComment)
     write_string(printer, line, printer_definition.highlight_on);
 }
 
-void format_piece(const LineLayout& layout, LineInProgress& line, std::string_view piece,
-                  PrinterStream& printer) {
-  if (line.cut) return;
-  const char* text = piece.data();
-  const size_t size = piece.size();
+namespace {
+
+// Formats |text| into the line; the one loop behind format_piece and
+// format_scan. The line's counters live in locals while plain bytes are
+// copied, so that the copies into the stream cannot make them be read back.
+template <int kMode>
+ScanResult format_bytes(const LineLayout& layout, LineInProgress& line, const char* text,
+                        size_t size, bool more_follows, PrinterStream& printer) {
+  ScanResult result;
   size_t i = 0;
+  // After a zero byte the line's text is over; only its end is looked for.
+  auto skip_cut_text = [&](size_t from) {
+    result.taken = size;
+    if (kMode == kScanPiece || from >= size) return result;
+    const void* feed = std::memchr(text + from, '\n', size - from);
+    if (feed != nullptr) {
+      result.taken = static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
+      result.line_ended = true;
+    }
+    return result;
+  };
+  if (line.cut) return skip_cut_text(0);
   if (line.holding) {
-    if (size == 0) return;
+    if (size == 0) return result;
     line.holding = false;
     if (line.wrap_due) wrap(layout, line, printer);
     i = special_byte(layout, line, line.held, true, text[0], printer);
   }
+  int watch = comment_watch(layout);
+  const ByteTable* table = &kTables[kMode][watch];
+  uint64_t watched = kWatchedWord[watch];
   const int64_t line_columns = layout.line_columns;
+  int64_t column = line.column;
+  int64_t bytes = line.bytes;
+  bool wrap_due = line.wrap_due;
+  auto save = [&] {
+    line.column = column;
+    line.bytes = bytes;
+    line.wrap_due = wrap_due;
+  };
+  auto load = [&] {
+    column = line.column;
+    bytes = line.bytes;
+    wrap_due = line.wrap_due;
+  };
+  auto wrap_if_due = [&] {
+    if (!wrap_due) return;
+    save();
+    wrap(layout, line, printer);
+    load();
+  };
   while (i < size) {
-    char c = text[i];
-    if (c == '\0') {
-      line.cut = true;
-      return;
-    }
-    if (line.wrap_due) wrap(layout, line, printer);
-    if (!is_special(c)) {
-      // A run of plain characters, no longer than what fits before the line
-      // is full; at least one character is always taken.
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!(*table)[c]) {
+      wrap_if_due();
+      // A run of plain bytes, no longer than what fits before the line is
+      // full; at least one byte is always taken.
       size_t end = i + 1;
-      int64_t room = line_columns - line.column;
+      int64_t room = line_columns - column;
       size_t limit = end;
       if (room > 1) {
         limit = static_cast<uint64_t>(room) < size - i ? i + static_cast<size_t>(room) : size;
       }
-      while (end < limit && !is_special(text[end])) ++end;
+      while (end + 8 <= limit) {
+        uint64_t word;
+        std::memcpy(&word, text + end, 8);
+        if (may_hold_special(word, watched)) break;
+        end += 8;
+      }
+      while (end < limit && !(*table)[static_cast<unsigned char>(text[end])]) ++end;
       write_plain(printer, text + i, end - i);
-      line.column += static_cast<int64_t>(end - i);
-      line.bytes += static_cast<int64_t>(end - i);
-      line.wrap_due = line.column >= line_columns;
+      column += static_cast<int64_t>(end - i);
+      bytes += static_cast<int64_t>(end - i);
+      wrap_due = column >= line_columns;
       i = end;
+      continue;
+    }
+    if constexpr (kMode != kScanPiece) {
+      if (c == '\n') {
+        save();
+        result.taken = i + 1;
+        result.line_ended = true;
+        return result;
+      }
+      if (kMode == kScanTextLines && c == '\r') {
+        if (i + 1 < size && text[i + 1] == '\n') {
+          save();
+          result.taken = i + 2;
+          result.line_ended = true;
+          return result;
+        }
+        if (i + 1 == size && more_follows) {
+          // It may pair with a line feed still to come.
+          save();
+          result.taken = i;
+          return result;
+        }
+        // A carriage return of its own is an ordinary byte.
+        wrap_if_due();
+        write_plain(printer, "\r", 1);
+        ++column;
+        ++bytes;
+        wrap_due = column >= line_columns;
+        ++i;
+        continue;
+      }
+    }
+    if (c == '\0') {
+      save();
+      line.cut = true;
+      return skip_cut_text(i + 1);
+    }
+    wrap_if_due();
+    if (c == kTab) {
+      int64_t blanks = tab_blanks(layout, column, bytes - line.prefix_length);
+      write_blanks(printer, static_cast<size_t>(blanks));
+      column += blanks;
+      bytes += blanks;
+      wrap_due = column >= line_columns;
+      ++i;
       continue;
     }
     if ((c == '/' || c == '*') && i + 1 == size) {
       // Whether it opens or closes a comment depends on the next piece.
-      line.held = c;
+      save();
+      line.held = static_cast<char>(c);
       line.holding = true;
-      return;
+      result.taken = size;
+      return result;
     }
-    i +=
-        1 + special_byte(layout, line, c, i + 1 < size, i + 1 < size ? text[i + 1] : '\0', printer);
+    save();
+    i += 1 + special_byte(layout, line, static_cast<char>(c), i + 1 < size,
+                          i + 1 < size ? text[i + 1] : '\0', printer);
+    load();
+    watch = comment_watch(layout);
+    table = &kTables[kMode][watch];
+    watched = kWatchedWord[watch];
   }
+  save();
+  result.taken = size;
+  return result;
+}
+
+}  // namespace
+
+void format_piece(const LineLayout& layout, LineInProgress& line, std::string_view piece,
+                  PrinterStream& printer) {
+  format_bytes<kScanPiece>(layout, line, piece.data(), piece.size(), true, printer);
+}
+
+ScanResult format_scan(const LineLayout& layout, LineInProgress& line, std::string_view text,
+                       bool text_mode, bool more_follows, PrinterStream& printer) {
+  if (text_mode) {
+    return format_bytes<kScanTextLines>(layout, line, text.data(), text.size(), more_follows,
+                                        printer);
+  }
+  return format_bytes<kScanLines>(layout, line, text.data(), text.size(), more_follows, printer);
 }
 
 LineResult end_line(const LineLayout& layout, LineInProgress& line, PrinterStream& printer) {

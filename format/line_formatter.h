@@ -23,9 +23,12 @@ struct LineFormatterState {
   bool underscore_active = false;
   bool italic_active = false;
   // The number field "%4d|" of |field_value|, kept so that the next line's
-  // field is one step of text, not a conversion.
+  // field is one step of text, not a conversion. It stands right-aligned in
+  // |number_field|, in its last |number_length| bytes; the longest, of
+  // INT32_MIN, is twelve.
   int32_t field_value = -1;
-  std::string number_field;
+  std::array<char, 16> number_field{};
+  size_t number_length = 0;
 };
 
 constexpr int16_t kNoComment = 0;
@@ -75,6 +78,21 @@ void begin_line(const LineLayout& layout, LineInProgress& line, PrinterStream& p
 // Formats the next piece of the line's text (without its line feed).
 void format_piece(const LineLayout& layout, LineInProgress& line, std::string_view piece,
                   PrinterStream& printer);
+
+// What format_scan did with the bytes it was given.
+struct ScanResult {
+  size_t taken = 0;         // bytes taken, the line end included
+  bool line_ended = false;  // a line feed ended the line
+};
+
+// Formats the bytes of |text| up to the first line feed, which ends the line;
+// with |text_mode| a carriage return just before it belongs to the line end.
+// Without a line feed it takes every byte, except, when |more_follows| and
+// |text_mode|, a last carriage return, which may pair with a line feed still
+// to come; the line then goes on with the next call. However the bytes of a
+// line are cut between calls, the printed bytes are the same.
+ScanResult format_scan(const LineLayout& layout, LineInProgress& line, std::string_view text,
+                       bool text_mode, bool more_follows, PrinterStream& printer);
 
 // Ends the line: the comment state's closing string and the line end.
 LineResult end_line(const LineLayout& layout, LineInProgress& line, PrinterStream& printer);

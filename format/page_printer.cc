@@ -1,6 +1,7 @@
 #include "format/page_printer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "format/line_formatter.h"
@@ -30,43 +31,89 @@ void fill_page_number(std::string& line_template, size_t marker, int32_t page_nu
 }
 
 // The progress count before each printed line: the bytes of the file still to
-// read once the next source line is read. The end of a line longer than the
-// read buffer is known only when its last piece comes; the counts that wait
-// for it are shown then, so the console gets the same counts in the same order.
+// read once the next source line is read. That line's end is known only once
+// it is formatted; the counts wait for it and are shown then, so the console
+// gets the same counts in the same order.
 struct Progress {
   uint32_t file_size = 0;
   uint32_t left = 0;    // the count shown last
   int64_t waiting = 0;  // counts waiting for the end of the next line
 };
 
-void show_count(Progress& progress, const TextFile& source) {
+// Shows the waiting counts, now that the next line has been read (or the
+// file has ended).
+void show_waiting_counts(Progress& progress, const TextFile& source) {
   progress.left = progress.file_size - static_cast<uint32_t>(source.position);
-  console_progress_count(progress.left, true);
+  for (; progress.waiting > 0; --progress.waiting) console_progress_count(progress.left, true);
 }
 
-// Hands one piece of a source line to the formatter: the one place where
-// the file's bytes reach it, in the printer's code page when the file is
-// converted.
-void format_source_piece(const LineLayout& layout, LineInProgress& line, const TextFile& source,
-                         const LinePiece& piece, CodePage* code_page, PrinterStream& printer) {
-  std::string_view bytes = piece.bytes;
-  if (code_page != nullptr) {
-    bytes = convert_source_piece(*code_page, bytes, piece.ends_line, source.position);
+// Shows the waiting counts when printing stops before the next line is
+// formatted, as far as its end can be found in what the read buffer holds;
+// the counts that wait for a line longer than the buffer are not shown.
+void show_counts_before_stop(Progress& progress, TextFile& source) {
+  if (progress.waiting == 0) return;
+  for (;;) {
+    std::string_view unread = unread_bytes(source);
+    const void* feed = std::memchr(unread.data(), '\n', unread.size());
+    if (feed != nullptr || source.ended) {
+      uint64_t line = feed != nullptr
+                          ? static_cast<uint64_t>(static_cast<const char*>(feed) - unread.data()) + 1
+                          : unread.size();
+      progress.left = progress.file_size - static_cast<uint32_t>(source.position + line);
+      for (; progress.waiting > 0; --progress.waiting) console_progress_count(progress.left, true);
+      return;
+    }
+    if (!read_more(source) && !source.ended) return;
   }
-  format_piece(layout, line, bytes, printer);
 }
 
-// Formats the source line whose first piece is |piece|, reading its further
-// pieces; the counts that waited for its end are shown once it is read.
-LineResult print_source_line(const LineLayout& layout, TextFile& source, LinePiece piece,
-                             CodePage* code_page, PrinterStream& printer, Progress& progress) {
+// Formats the next source line of a file converted to the printer's code
+// page: piece by piece, each piece converted before it is formatted.
+void format_converted_line(const LineLayout& layout, LineInProgress& line, TextFile& source,
+                           CodePage& code_page, PrinterStream& printer) {
+  LinePiece piece;
+  while (read_line_piece(source, piece)) {
+    std::string_view bytes =
+        convert_source_piece(code_page, piece.bytes, piece.ends_line, source.position);
+    format_piece(layout, line, bytes, printer);
+    if (piece.ends_line) return;
+  }
+}
+
+// Formats the next source line straight from the read buffer, reading on
+// while its end is not in the buffer.
+void format_buffered_line(const LineLayout& layout, LineInProgress& line, TextFile& source,
+                          PrinterStream& printer) {
+  const bool text_mode = !source.byte_for_byte;
+  bool more_follows = true;
+  for (;;) {
+    ScanResult scan =
+        format_scan(layout, line, unread_bytes(source), text_mode, more_follows, printer);
+    take_bytes(source, scan.taken);
+    if (scan.line_ended) return;
+    if (!read_more(source)) {
+      // The file ends the line; a carriage return held back is its last byte.
+      if (unread_bytes(source).empty()) return;
+      more_follows = false;
+    }
+  }
+}
+
+// Formats the next source line; the counts that waited for its end are shown
+// once it is read.
+LineResult print_source_line(const LineLayout& layout, TextFile& source, CodePage* code_page,
+                             PrinterStream& printer, Progress& progress) {
   LineInProgress line;
   begin_line(layout, line, printer);
-  format_source_piece(layout, line, source, piece, code_page, printer);
-  while (!piece.ends_line && read_line_piece(source, piece)) {
-    format_source_piece(layout, line, source, piece, code_page, printer);
+  // A file not converted (no code page, or one found not to be UTF-8) is
+  // formatted as it stands in the buffer.
+  if (code_page != nullptr && code_page_is_open(*code_page) &&
+      code_page->coding != FileCoding::kUnchanged) {
+    format_converted_line(layout, line, source, *code_page, printer);
+  } else {
+    format_buffered_line(layout, line, source, printer);
   }
-  for (; progress.waiting > 0; --progress.waiting) show_count(progress, source);
+  show_waiting_counts(progress, source);
   return end_line(layout, line, printer);
 }
 
@@ -93,25 +140,21 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
   progress.left = file_size - static_cast<uint32_t>(source.position);
   console_progress_count(progress.left, false);
 
-  // The next source line is read ahead of its place on the page: the count
-  // before a printed line tells what is left after it.
-  LinePiece next;
-  bool more_text = has_body && read_line_piece(source, next);
+  bool more_text = has_body && bytes_left(source);
 
   while (more_text) {
     int32_t page_line = 0;
     while (page_line < end) {
-      if (more_text && !next.ends_line) {
-        ++progress.waiting;
-      } else {
-        show_count(progress, source);
-      }
+      // The count before this printed line waits for the end of the next
+      // source line; after the last one there is nothing to wait for.
+      ++progress.waiting;
+      if (!more_text) show_waiting_counts(progress, source);
       char role = static_cast<size_t>(page_line) < page_map.size()
                       ? page_map[static_cast<size_t>(page_line)]
                       : kMapTop;
       if (role == kMapBody && more_text) {
-        LineResult used = print_source_line(layout, source, next, code_page, printer, progress);
-        more_text = read_line_piece(source, next);
+        LineResult used = print_source_line(layout, source, code_page, printer, progress);
+        more_text = bytes_left(source);
         // A form feed ends the page; the wraps take the lines after this one.
         if (used.form_feed || used.lines_used - 1 >= end - page_line) {
           page_line = end;
@@ -131,7 +174,10 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
         write_line_end(printer);
       }
       // The first failure is kept by the stream; the rest of the file is not tried.
-      if (printer.failed) return STATUS_DESTINATION_FAILED;
+      if (printer.failed) {
+        show_counts_before_stop(progress, source);
+        return STATUS_DESTINATION_FAILED;
+      }
       ++page_line;
     }
     page_number = static_cast<int32_t>(static_cast<uint32_t>(page_number) + 1u);

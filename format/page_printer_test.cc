@@ -156,7 +156,8 @@ TEST_F(PagePrinterTest, ATinyReadBufferChangesNothing) {
   settings.style_flags = STYLE_LINE_NUMBERS | STYLE_HIGHLIGHT_COMMENTS;
   settings.run_flags = RUN_HEADER | RUN_FOOTER;
   std::string content = "int a; /* one\r\ntwo */ b = c / d;\n\tx\fy\nlonger line " +
-                        std::string(40, 'L') + "\r\n\n// last\r";
+                        std::string(40, 'L') + "\r\n\ncut /* here" + std::string(1, '\0') +
+                        " gone\r\nlone\rcr\r\r\n*/ ends/\n// last\r";
   std::string whole = print(content);
   std::string whole_progress = progress_;
   for (size_t size = 2; size <= 9; ++size) {

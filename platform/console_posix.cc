@@ -47,6 +47,10 @@ constexpr int kKeyUnknown = 0x7F;
 constexpr int kKeyEscape = 27;
 constexpr int kKeyEnter = 13;
 
+// The longest count text: a carriage return, ten digits, a blank and a
+// carriage return.
+constexpr size_t kCountText = 13;
+
 struct ConsoleState {
   bool ready = false;
   bool terminal = false;
@@ -60,8 +64,10 @@ struct ConsoleState {
   uint32_t pending_count = 0;
   bool pending_later = false;
   int counts_since_clock = 0;
-  // Off a terminal, the counts not yet handed to stdout.
-  std::string held_counts;
+  // Off a terminal, the counts not yet handed to stdout: the first |held_used|
+  // bytes of |held_counts|.
+  std::vector<char> held_counts = std::vector<char>(kConsoleBuffer);
+  size_t held_used = 0;
 };
 
 // Set up on first use, which is meant to come before any other output (after
@@ -253,41 +259,36 @@ int read_escape_sequence() {
   return 0;
 }
 
-// The longest count text: a carriage return, ten digits, a blank and a
-// carriage return.
-constexpr size_t kCountText = 13;
-
 // "\r%05u\r", or "\r%05u \r" when |later|, at |text|, which has room for
-// kCountText bytes; returns the length. Two digits a step, as it runs once
-// for every printed line.
+// kCountText bytes; returns the length. Two digits a step and copies of a
+// fixed size, as it runs once for every printed line.
 size_t format_count(char* text, uint32_t value, bool later) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  size_t width = 5;
-  for (uint32_t limit = 100000; width < 10 && value >= limit; limit *= 10) ++width;
-  text[0] = '\r';
-  size_t at = width;
-  while (at >= 2) {
-    const char* pair = kPairs + 2 * (value % 100);
-    text[at] = pair[1];
-    text[at - 1] = pair[0];
-    value /= 100;
-    at -= 2;
+  // All ten digits, then the end of the text; the leading zeros beyond five
+  // digits are left out of the copy.
+  std::array<char, 24> scratch{};
+  uint32_t rest = value;
+  for (size_t at = 10; at > 0; at -= 2) {
+    std::memcpy(scratch.data() + at - 2, kPairs + 2 * (rest % 100), 2);
+    rest /= 100;
   }
-  if (at == 1) text[1] = static_cast<char>('0' + value % 10);
-  size_t length = width + 1;
-  if (later) text[length++] = ' ';
-  text[length++] = '\r';
-  return length;
+  scratch[10] = later ? ' ' : '\r';
+  scratch[11] = '\r';
+  size_t first = 5 - (value >= 100000u) - (value >= 1000000u) - (value >= 10000000u) -
+                 (value >= 100000000u) - (value >= 1000000000u);
+  text[0] = '\r';
+  std::memcpy(text + 1, scratch.data() + first, 12);
+  return 1 + (10 - first) + (later ? 2 : 1);
 }
 
 // Writes the counts gathered off a terminal.
 void write_held_counts(ConsoleState& state) {
-  if (state.held_counts.empty()) return;
-  std::fwrite(state.held_counts.data(), 1, state.held_counts.size(), stdout);
-  state.held_counts.clear();
+  if (state.held_used == 0) return;
+  std::fwrite(state.held_counts.data(), 1, state.held_used, stdout);
+  state.held_used = 0;
 }
 
 // Writes the progress count held back on a terminal.
@@ -295,7 +296,8 @@ void write_pending_progress(ConsoleState& state) {
   write_held_counts(state);
   if (state.count_pending) {
     std::array<char, kCountText> text;
-    size_t length = format_count(text.data(), state.pending_count, state.pending_later);
+    size_t length =
+        format_count(text.data(), state.pending_count, state.pending_later);
     std::fwrite(text.data(), 1, length, stdout);
     state.count_pending = false;
   }
@@ -377,11 +379,9 @@ void console_progress_count(uint32_t value, bool later) {
   if (!state.terminal) {
     // One count per printed line: gathered here and handed to stdout in
     // large pieces, before any other output.
-    std::string& held = state.held_counts;
-    size_t at = held.size();
-    held.resize(at + kCountText);
-    held.resize(at + format_count(held.data() + at, value, later));
-    if (held.size() >= kConsoleBuffer) write_held_counts(state);
+    if (state.held_counts.size() - state.held_used < kCountText) write_held_counts(state);
+    state.held_used +=
+        format_count(state.held_counts.data() + state.held_used, value, later);
     return;
   }
   state.pending_progress.clear();

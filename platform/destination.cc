@@ -89,7 +89,7 @@ void write_plain_slow(PrinterStream& stream, const char* bytes, size_t size) {
   put(stream, bytes, size);
 }
 
-void write_blanks(PrinterStream& stream, size_t count) {
+void write_blanks_slow(PrinterStream& stream, size_t count) {
   if (stream.sink == nullptr || stream.failed) return;
   while (count > 0 && !stream.failed) {
     size_t room = stream.buffer.size() - stream.used;

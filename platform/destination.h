@@ -84,7 +84,22 @@ void write_text(PrinterStream& stream, std::string_view bytes);
 void write_plain_slow(PrinterStream& stream, const char* bytes, size_t size);
 inline void write_plain(PrinterStream& stream, const char* bytes, size_t size) {
   if (!stream.failed && size <= stream.buffer.size() - stream.used) {
-    std::memcpy(stream.buffer.data() + stream.used, bytes, size);
+    char* to = stream.buffer.data() + stream.used;
+    // Most runs are short: copied in two overlapping moves of fixed size
+    // rather than by a call.
+    if (size >= 8 && size <= 16) {
+      std::memcpy(to, bytes, 8);
+      std::memcpy(to + size - 8, bytes + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+      std::memcpy(to, bytes, 4);
+      std::memcpy(to + size - 4, bytes + size - 4, 4);
+    } else if (size > 0 && size < 4) {
+      to[0] = bytes[0];
+      to[size / 2] = bytes[size / 2];
+      to[size - 1] = bytes[size - 1];
+    } else {
+      std::memcpy(to, bytes, size);
+    }
     stream.used += size;
     return;
   }
@@ -92,7 +107,15 @@ inline void write_plain(PrinterStream& stream, const char* bytes, size_t size) {
 }
 
 // Writes |count| blanks.
-void write_blanks(PrinterStream& stream, size_t count);
+void write_blanks_slow(PrinterStream& stream, size_t count);
+inline void write_blanks(PrinterStream& stream, size_t count) {
+  if (!stream.failed && count <= stream.buffer.size() - stream.used) {
+    std::memset(stream.buffer.data() + stream.used, ' ', count);
+    stream.used += count;
+    return;
+  }
+  write_blanks_slow(stream, count);
+}
 
 // Ends a printed line: carriage return + line feed.
 inline void write_line_end(PrinterStream& stream) { write_plain(stream, "\r\n", 2); }

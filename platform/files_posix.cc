@@ -262,6 +262,11 @@ bool read_line_piece(TextFile& file, LinePiece& piece) {
   }
 }
 
+bool read_more(TextFile& file) {
+  if (file.file == nullptr || file.buffer_end - file.buffer_pos >= file.buffer.size()) return false;
+  return refill(file);
+}
+
 bool read_text_line(TextFile& file, std::string& line) {
   line.clear();
   LinePiece piece;

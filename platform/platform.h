@@ -110,6 +110,25 @@ struct LinePiece {
 // to the buffer's start. False when no byte was left at the start of a line.
 bool read_line_piece(TextFile& file, LinePiece& piece);
 
+// The formatter may also take a file's bytes straight from the read buffer,
+// cut wherever the buffer ends: unread_bytes are the bytes read ahead and not
+// yet taken, take_bytes marks the first |count| of them as taken, and
+// read_more reads on behind the bytes not taken (moving them to the buffer's
+// start); it is false when the file has no more to give.
+inline std::string_view unread_bytes(const TextFile& file) {
+  return std::string_view(file.buffer.data() + file.buffer_pos, file.buffer_end - file.buffer_pos);
+}
+inline void take_bytes(TextFile& file, size_t count) {
+  file.buffer_pos += count;
+  file.position += count;
+}
+bool read_more(TextFile& file);
+
+// True when a byte is left to read, reading ahead when the buffer is empty.
+inline bool bytes_left(TextFile& file) {
+  return file.buffer_pos < file.buffer_end || read_more(file);
+}
+
 // Sets the size of the read buffer of a file just opened (at least 2 bytes).
 void set_read_buffer_size(TextFile& file, size_t size);
 
