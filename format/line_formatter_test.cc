@@ -235,3 +235,41 @@ TEST_F(LineFormatterTest, FormFeedIsSentAndEndsThePage) {
 }
 
 }  // namespace
+
+// Scanning a buffer: where the line ends and what is taken, and the same
+// printed bytes as the line formatted whole.
+TEST_F(LineFormatterTest, ScanFindsTheLineEndAndTakesWhatItFormats) {
+  settings.style_flags = STYLE_HIGHLIGHT_COMMENTS;
+  struct Case {
+    std::string buffer;
+    bool text_mode;
+    bool more_follows;
+    size_t taken;
+    bool line_ended;
+    std::string printed;  // as format() marks it
+  };
+  const std::vector<Case> cases = {
+      {"a/*b\nnext", true, true, 5, true, "|a<H>/*b</H>"},
+      {"ab\r\nnext", true, true, 4, true, "|ab"},
+      {"ab\r\nnext", false, true, 4, true, "|ab\r"},
+      {"a\rb\n", true, true, 4, true, "|a\rb"},
+      // A carriage return at the end may still pair with a line feed.
+      {"ab\r", true, true, 2, false, "|ab"},
+      {"ab\r", true, false, 3, false, "|ab\r"},
+      // After a zero byte only the line end is looked for.
+      {std::string("a\0b/*c\r\nn", 9), true, true, 8, true, "|a"},
+      {std::string("a\0bc", 4), true, true, 4, false, "|a"},
+      {"x/", true, true, 2, false, "|x/"},
+  };
+  for (const Case& c : cases) {
+    line_formatter_state = LineFormatterState{};
+    LineInProgress line;
+    const LineLayout layout = line_layout();
+    begin_line(layout, line, printer_);
+    ScanResult scan = format_scan(layout, line, c.buffer, c.text_mode, c.more_follows, printer_);
+    end_line(layout, line, printer_);
+    EXPECT_EQ(scan.taken, c.taken) << testing::PrintToString(c.buffer);
+    EXPECT_EQ(scan.line_ended, c.line_ended) << testing::PrintToString(c.buffer);
+    EXPECT_EQ(written_since(), c.printed) << testing::PrintToString(c.buffer);
+  }
+}

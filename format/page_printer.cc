@@ -56,9 +56,10 @@ void show_counts_before_stop(Progress& progress, TextFile& source) {
     std::string_view unread = unread_bytes(source);
     const void* feed = std::memchr(unread.data(), '\n', unread.size());
     if (feed != nullptr || source.ended) {
-      uint64_t line = feed != nullptr
-                          ? static_cast<uint64_t>(static_cast<const char*>(feed) - unread.data()) + 1
-                          : unread.size();
+      uint64_t line =
+          feed != nullptr
+              ? static_cast<uint64_t>(static_cast<const char*>(feed) - unread.data()) + 1
+              : unread.size();
       progress.left = progress.file_size - static_cast<uint32_t>(source.position + line);
       for (; progress.waiting > 0; --progress.waiting) console_progress_count(progress.left, true);
       return;

@@ -296,8 +296,7 @@ void write_pending_progress(ConsoleState& state) {
   write_held_counts(state);
   if (state.count_pending) {
     std::array<char, kCountText> text;
-    size_t length =
-        format_count(text.data(), state.pending_count, state.pending_later);
+    size_t length = format_count(text.data(), state.pending_count, state.pending_later);
     std::fwrite(text.data(), 1, length, stdout);
     state.count_pending = false;
   }
@@ -380,8 +379,7 @@ void console_progress_count(uint32_t value, bool later) {
     // One count per printed line: gathered here and handed to stdout in
     // large pieces, before any other output.
     if (state.held_counts.size() - state.held_used < kCountText) write_held_counts(state);
-    state.held_used +=
-        format_count(state.held_counts.data() + state.held_used, value, later);
+    state.held_used += format_count(state.held_counts.data() + state.held_used, value, later);
     return;
   }
   state.pending_progress.clear();
