@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/checked_write_posix.h"
 #include "platform/destination.h"
 #include "platform/destination_kinds.h"
 #include "platform/platform.h"
@@ -329,23 +330,10 @@ class FileDestination : public Destination {
   }
 
   bool write(std::string_view bytes) override {
-    const char* rest = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-      ssize_t written = ::write(descriptor_, rest, left);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        reason = std::strerror(errno);
-        return false;
-      }
-      if (written == 0) {
-        reason = std::strerror(EIO);
-        return false;
-      }
-      rest += written;
-      left -= static_cast<size_t>(written);
-    }
-    return true;
+    auto write_some = [this](const char* rest, size_t left) {
+      return ::write(descriptor_, rest, left);
+    };
+    return write_all(bytes, write_some, reason);
   }
 
   bool flush() override { return true; }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/checked_write_posix.h"
 #include "platform/destination_kinds.h"
 
 namespace {
@@ -78,22 +79,14 @@ class SocketDestination : public Destination {
   }
 
   bool write(std::string_view bytes) override {
-    const char* rest = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-      // MSG_NOSIGNAL: a printer that went away is an ordinary failure
-      // (EPIPE), not a signal that ends the program.
-      ssize_t sent = send(descriptor_, rest, left, MSG_NOSIGNAL);
-      if (sent < 0) {
-        if (errno == EINTR) continue;
-        reason = std::strerror(errno);
-        failed_ = true;
-        return false;
-      }
-      rest += sent;
-      left -= static_cast<size_t>(sent);
-    }
-    return true;
+    // MSG_NOSIGNAL: a printer that went away is an ordinary failure (EPIPE),
+    // not a signal that ends the program.
+    auto send_some = [this](const char* rest, size_t left) {
+      return send(descriptor_, rest, left, MSG_NOSIGNAL);
+    };
+    if (write_all(bytes, send_some, reason)) return true;
+    failed_ = true;
+    return false;
   }
 
   bool flush() override { return true; }
