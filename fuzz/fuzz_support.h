@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <string_view>
+
+#include "platform/scratch_directory_test_util.h"
 
 namespace fuzz {
 
@@ -19,14 +20,10 @@ namespace fuzz {
 struct ScratchDirectory {
   std::filesystem::path path;
   ScratchDirectory() {
-    path = std::filesystem::temp_directory_path() /
-           ("vesk-fuzz-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(path);
+    path = make_scratch_directory("vesk-fuzz-");
+    if (path.empty()) std::abort();
   }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
+  ~ScratchDirectory() { remove_scratch_directory(path); }
 };
 
 inline const std::filesystem::path& scratch_directory() {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/scratch_directory_test_util.h"
 #include "platform/unwritable_test_util.h"
 
 namespace {
@@ -301,13 +302,10 @@ TEST(LogTableTest, EveryOperationWithoutATableSaysSo) {
 class LogSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("log_table_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = make_scratch_directory("vesk-log-table-");
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { remove_scratch_directory(dir_); }
 
   static std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -4,33 +4,26 @@
 #ifndef VESK_PLATFORM_SCRATCH_TEST_UTIL_H_
 #define VESK_PLATFORM_SCRATCH_TEST_UTIL_H_
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/scratch_directory_test_util.h"
 
 class ScratchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     old_cwd_ = std::filesystem::current_path();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vesk-platform-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = make_scratch_directory("vesk-platform-").string();
+    ASSERT_FALSE(root_.empty());
     std::filesystem::current_path(root_);
   }
 
   void TearDown() override {
     std::filesystem::current_path(old_cwd_);
-    std::error_code ignored;
-    std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(root_, ignored);
+    remove_scratch_directory(root_);
   }
 
   static void write_file(const std::string& path, const std::string& content) {

@@ -6,8 +6,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <string>
+
+#include "platform/scratch_directory_test_util.h"
 
 namespace {
 
@@ -26,10 +27,10 @@ TEST(PdfPreview, NamesEndingInPdfInAnyCase) {
 class PdfPreviewFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("vesk_pdf_" + std::to_string(std::random_device{}()));
-    fs::create_directories(root_);
+    root_ = make_scratch_directory("vesk-pdf-");
+    ASSERT_FALSE(root_.empty());
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { remove_scratch_directory(root_); }
 
   std::string contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

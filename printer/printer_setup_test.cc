@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 
+#include "platform/scratch_directory_test_util.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
 
@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 class PrinterSetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("vesk_setup_" + std::to_string(std::random_device{}()));
-    fs::create_directories(root_);
+    root_ = make_scratch_directory("vesk-setup-");
+    ASSERT_FALSE(root_.empty());
     settings = Settings{};
     settings.destination = (root_ / "out.prn").string();
     printer_not_open = true;
@@ -49,7 +49,7 @@ class PrinterSetupTest : public ::testing::Test {
   }
   void TearDown() override {
     close_destination(printer_);
-    fs::remove_all(root_);
+    remove_scratch_directory(root_);
   }
   // Everything the destination received, once it is closed.
   std::string received() {

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/scratch_directory_test_util.h"
 #include "settings/dates.h"
 #include "settings/settings.h"
 
@@ -238,11 +238,12 @@ TEST_F(SwitchTest, PitchSwitchOnBothPassesIsScaledOnlyOnce) {
 // as it was.
 [[noreturn]] void run_first_pass_with_keys(const std::vector<std::string>& args,
                                            const std::string& keys) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("vesk_keys_" + std::to_string(std::random_device{}()));
+  const std::filesystem::path scratch = make_scratch_directory("vesk-keys-");
+  if (scratch.empty()) std::_Exit(98);
+  const std::filesystem::path path = scratch / "keys";
   std::ofstream(path, std::ios::binary) << keys;
   if (std::freopen(path.string().c_str(), "r", stdin) == nullptr) std::_Exit(99);
-  std::filesystem::remove(path);
+  remove_scratch_directory(scratch);
   CaptureStdout();
   const int result = apply_switches(args);
   const std::string out = GetCapturedStdout();

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "platform/scratch_directory_test_util.h"
 
 namespace {
 
@@ -100,11 +101,12 @@ TEST(UsagePager, TinyScreensNeverPrompt) {
 // In a child process: standard input holds |keys|; the answers of |prompts|
 // prompts go to standard error, "y" to go on and "n" to stop.
 void answer_prompts(const std::string& keys, int prompts) {
-  const fs::path path =
-      fs::temp_directory_path() / ("vesk_prompt_keys_" + std::to_string(std::random_device{}()));
+  const fs::path scratch = make_scratch_directory("vesk-prompt-keys-");
+  if (scratch.empty()) std::_Exit(98);
+  const fs::path path = scratch / "keys";
   std::ofstream(path, std::ios::binary) << keys;
   if (std::freopen(path.string().c_str(), "r", stdin) == nullptr) std::_Exit(99);
-  fs::remove(path);
+  remove_scratch_directory(scratch);
   std::string answers;
   for (int i = 0; i < prompts; ++i) answers += wait_for_next_page() ? 'y' : 'n';
   std::fprintf(stderr, "[%s]", answers.c_str());
@@ -141,9 +143,8 @@ class ShowUsage : public ::testing::Test {
     const char* path = std::getenv("PATH");
     had_path_ = path != nullptr;
     if (had_path_) old_path_ = path;
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    scratch_ = fs::temp_directory_path() / ("vesk_usage_" + std::string(info->name()));
-    fs::remove_all(scratch_);
+    scratch_ = make_scratch_directory("vesk-usage-");
+    ASSERT_FALSE(scratch_.empty());
     fs::create_directories(scratch_ / "cwd");
     fs::create_directories(scratch_ / "bin");
     fs::current_path(scratch_ / "cwd");
@@ -157,7 +158,7 @@ class ShowUsage : public ::testing::Test {
     } else {
       unsetenv("PATH");
     }
-    fs::remove_all(scratch_);
+    remove_scratch_directory(scratch_);
   }
 
   void write_usage(const fs::path& where, const std::string& content) {

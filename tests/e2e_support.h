@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "platform/scratch_directory_test_util.h"
 
 namespace e2e {
 
@@ -33,17 +34,15 @@ class ScratchTest : public ::testing::Test {
     const char* binary = std::getenv("VESK_BINARY");
     binary_ = binary != nullptr ? binary : VESK_BUILT_BINARY;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("vesk-e2e-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    std::string prefix =
+        "vesk-e2e-" + std::string(info->test_suite_name()) + "-" + info->name() + "-";
+    for (char& c : prefix) {
+      if (c == '/') c = '_';
+    }
+    dir_ = make_scratch_directory(prefix);
+    ASSERT_FALSE(dir_.empty()) << prefix;
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { remove_scratch_directory(dir_); }
 
   void write(const std::string& name, const std::string& bytes) {
     fs::path path = dir_ / name;
