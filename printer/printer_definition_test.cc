@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/scratch_directory_test_util.h"
 #include "settings/settings.h"
 
 namespace {
@@ -104,30 +104,17 @@ class DefinitionFileTest : public ::testing::Test {
     printer_definition = PrinterDefinition{};
     settings = Settings{};
     settings.destination = "PRN";
-    root_ =
-        fs::temp_directory_path() / ("vesk_definition_" + std::to_string(std::random_device{}()));
-    fs::create_directories(root_ / "work");
-    fs::create_directories(root_ / "bin");
-    old_cwd_ = fs::current_path();
-    fs::current_path(root_ / "work");
-    if (const char* path = std::getenv("PATH")) old_path_ = path;
-    setenv("PATH", (root_ / "bin").c_str(), 1);
+    ASSERT_TRUE(enter_scratch_work_area(area_, "vesk-definition-"));
   }
-  void TearDown() override {
-    setenv("PATH", old_path_.c_str(), 1);
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
-  }
+  void TearDown() override { leave_scratch_work_area(area_); }
   // Writes |text| as the definition file and reads it.
   int read(const std::string& text) {
-    std::ofstream(root_ / "work" / "TEST.DEF", std::ios::binary) << text;
+    std::ofstream(area_.root / "work" / "TEST.DEF", std::ios::binary) << text;
     settings.definition_path = "TEST.DEF";
     return read_printer_definition();
   }
 
-  fs::path root_;
-  fs::path old_cwd_;
-  std::string old_path_;
+  ScratchWorkArea area_;
 };
 
 TEST_F(DefinitionFileTest, KeywordMatching) {
@@ -228,7 +215,7 @@ TEST_F(DefinitionFileTest, LongLinesAreReadWhole) {
 }
 
 TEST_F(DefinitionFileTest, FileIsFoundAlongPath) {
-  std::ofstream(root_ / "bin" / "Laser.Cfg") << "INIT 41H\n";
+  std::ofstream(area_.root / "bin" / "Laser.Cfg") << "INIT 41H\n";
   settings.definition_path = "LASER.CFG";
   EXPECT_EQ(read_printer_definition(), 0);
   EXPECT_EQ(printer_definition.init, "A");

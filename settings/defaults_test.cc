@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "platform/scratch_directory_test_util.h"
 #include "settings/settings.h"
 #include "settings/switches.h"
 
@@ -19,26 +19,16 @@ class DefaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings = Settings{};
-    root_ = fs::temp_directory_path() / ("vesk_defaults_" + std::to_string(std::random_device{}()));
-    fs::create_directories(root_ / "work");
-    fs::create_directories(root_ / "bin");
-    old_cwd_ = fs::current_path();
-    fs::current_path(root_ / "work");
-    if (const char* path = std::getenv("PATH")) old_path_ = path;
-    setenv("PATH", (root_ / "bin").c_str(), 1);
     unsetenv("VESK");
+    ASSERT_TRUE(enter_scratch_work_area(area_, "vesk-defaults-"));
   }
   void TearDown() override {
     unsetenv("VESK");
-    setenv("PATH", old_path_.c_str(), 1);
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
+    leave_scratch_work_area(area_);
   }
   void touch(const fs::path& path) { std::ofstream(path) << "INIT 1BH\n"; }
 
-  fs::path root_;
-  fs::path old_cwd_;
-  std::string old_path_;
+  ScratchWorkArea area_;
 };
 
 TEST_F(DefaultsTest, PutsTheTextDefaultsAndLeavesNumbersAlone) {
@@ -65,14 +55,14 @@ TEST_F(DefaultsTest, ConfigurationFileIsNamedAfterTheProgram) {
   load_defaults("LASER.EXE");
   EXPECT_EQ(settings.definition_path, "VESK.DEF");
 
-  touch(root_ / "bin" / "LASER.CFG");
+  touch(area_.root / "bin" / "LASER.CFG");
   load_defaults("LASER.EXE");
   // The bare name, not where it was found: the definition reader searches again.
   EXPECT_EQ(settings.definition_path, "LASER.CFG");
   load_defaults("VESK");
   EXPECT_EQ(settings.definition_path, "VESK.DEF");
 
-  touch(root_ / "work" / "VESK.CFG");
+  touch(area_.root / "work" / "VESK.CFG");
   load_defaults("VESK");
   EXPECT_EQ(settings.definition_path, "VESK.CFG");
 }
