@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,35 @@ class ScratchTest : public ::testing::Test {
   fs::path dir_;
   std::string binary_;
 };
+
+// A scratch directory that holds VESK.DEF, a printer definition without
+// printer commands, so that the listings hold only the text.
+class PlainDefinitionTest : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    if (HasFatalFailure()) return;
+    write("VESK.DEF", "* plain\n");
+  }
+};
+
+// The status line of a one-line file of |size| bytes up to where the result
+// word comes.
+inline std::string progress(const std::string& name, int size) {
+  char count[16];
+  std::snprintf(count, sizeof count, "%05d", size);
+  return "          " + name + "\r\r" + count + "\r\r00000 \r\r00000 \r";
+}
+
+// The status line of a printed one-line file of |size| bytes.
+inline std::string printed(const std::string& name, int size) {
+  return progress(name, size) + "Printed\n";
+}
+
+// The status line of a file that the log run passed over.
+inline std::string skipped(const std::string& name) {
+  return "          " + name + "\r\rSkipped\n";
+}
 
 // Line feeds turned into the carriage return + line feed pairs that the
 // destination receives.

@@ -3,7 +3,6 @@
 // cannot be written back, and a console that nobody reads.
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +13,9 @@ namespace {
 
 using e2e::crlf;
 using e2e::kBanner;
+using e2e::printed;
+using e2e::progress;
+using e2e::skipped;
 
 // One body line a page and no printer commands keep the listings short.
 const char kPage[] = " /PL:1 /TM:0 /BM:0";
@@ -24,20 +26,6 @@ class FaultRun : public e2e::ScratchTest {
     ScratchTest::SetUp();
     // Found along PATH, so that "*" in the scratch directory does not find it.
     write("bin/VESK.DEF", "* plain\n");
-  }
-
-  // The status line of a printed one-line file of |size| bytes.
-  static std::string printed(const std::string& name, int size) {
-    return progress(name, size) + "Printed\n";
-  }
-  // The same line up to where the result word would come.
-  static std::string progress(const std::string& name, int size) {
-    char count[16];
-    std::snprintf(count, sizeof count, "%05d", size);
-    return "          " + name + "\r\r" + count + "\r\r00000 \r\r00000 \r";
-  }
-  static std::string skipped(const std::string& name) {
-    return "          " + name + "\r\rSkipped\n";
   }
 
   // Runs a shell command line in the scratch directory, with the environment

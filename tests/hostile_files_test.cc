@@ -1,7 +1,6 @@
 // End-to-end: odd and hostile files. Devices, pipes and links are never
 // destroyed, logs lose no byte, names with control bytes are never found,
 // no layout or name makes the run hang or run away.
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -12,24 +11,13 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::crlf;
 using e2e::kBanner;
+using e2e::printed;
 
 // One body line a page and no printer commands keep the listings short.
 const char kPage[] = " /PL:1 /TM:0 /BM:0 /PD:out.prn";
 
-class HostileFiles : public e2e::ScratchTest {
+class HostileFiles : public e2e::PlainDefinitionTest {
  protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    write("VESK.DEF", "* plain\n");
-  }
-
-  // The status line of a printed one-line file of |size| bytes.
-  static std::string printed(const std::string& name, int size) {
-    char count[16];
-    std::snprintf(count, sizeof count, "%05d", size);
-    return "          " + name + "\r\r" + count + "\r\r00000 \r\r00000 \rPrinted\n";
-  }
-
   // Runs |script| with sh in the scratch directory; $VESK names the program.
   void shell(const std::string& script) {
     std::string command = "cd '" + dir_.string() + "' && env -i PATH=/usr/bin:/bin TZ=UTC VESK='" +

@@ -1,6 +1,5 @@
 // End-to-end: the log run and the list run print only what changed and keep
 // their files up to date.
-#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -11,23 +10,12 @@ namespace {
 
 using e2e::crlf;
 using e2e::kBanner;
+using e2e::printed;
 
 // One body line a page and no printer commands keep the listings short.
 const char kPage[] = " /PL:1 /TM:0 /BM:0 /PD:out.prn";
 
-class LogRun : public e2e::ScratchTest {
- protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    write("VESK.DEF", "* plain\n");
-  }
-  // The status line of a printed one-line file of |size| bytes.
-  static std::string printed(const std::string& name, int size) {
-    char count[16];
-    std::snprintf(count, sizeof count, "%05d", size);
-    return "          " + name + "\r\r" + count + "\r\r00000 \r\r00000 \rPrinted\n";
-  }
-};
+class LogRun : public e2e::PlainDefinitionTest {};
 
 TEST_F(LogRun, PrintsChangedFilesThenSkipsThemAndLeavesTheLogAsItWas) {
   write("a.c", "aaa\n");
