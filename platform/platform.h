@@ -151,6 +151,31 @@ std::string error_text(int code);
 // The destination and the printer stream: platform/destination.h.
 
 // ---------------------------------------------------------------------------
+// Shared libraries loaded when a run first needs them, not at every start:
+// the print spooler's client and the preview's drawing library pull in
+// dozens of libraries of their own, which a run that prints to a file never
+// uses.
+
+// The library |soname| (such as "libm.so.6"), loaded with every symbol it
+// needs bound at once and kept until the process ends. Null, with the
+// loader's reason in |reason|, when it cannot be loaded.
+void* open_shared_library(const char* soname, std::string& reason);
+
+// The address of |name| in |library|; null, with the loader's reason in
+// |reason|, when the library has no such symbol.
+void* shared_library_symbol(void* library, const char* name, std::string& reason);
+
+// Sets the function pointer |function| to the function |name| of |library|.
+// False, with the reason, when the library has none.
+template <typename Function>
+bool bind_shared_function(void* library, const char* name, Function& function,
+                          std::string& reason) {
+  void* symbol = shared_library_symbol(library, name, reason);
+  function = reinterpret_cast<Function>(symbol);
+  return symbol != nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // Replacing a file atomically, byte for byte: the content goes to a temporary
 // file in the same directory, is flushed to disk and renamed over the old file
 // (keeping its owner, group and permission bits); then the directory is

@@ -1,5 +1,6 @@
 // The print spooler as a destination: one raw job per run, streamed to the
-// spooler as it is written.
+// spooler as it is written. The spooler's client library is loaded at the
+// first spooler destination of a run, not at every start.
 #include <cups/cups.h>
 
 #include <cerrno>
@@ -9,26 +10,71 @@
 #include <string_view>
 
 #include "platform/destination_kinds.h"
+#include "platform/platform.h"
 
 namespace {
+
+// The functions of the spooler's client library that the destination uses.
+#define VESK_SPOOLER_FUNCTIONS(X) \
+  X(cupsCancelJob2)               \
+  X(cupsCreateJob)                \
+  X(cupsEncryption)               \
+  X(cupsFinishDocument)           \
+  X(cupsFreeDests)                \
+  X(cupsGetNamedDest)             \
+  X(cupsLastError)                \
+  X(cupsLastErrorString)          \
+  X(cupsServer)                   \
+  X(cupsStartDocument)            \
+  X(cupsWriteRequestData)         \
+  X(httpClose)                    \
+  X(httpConnect2)                 \
+  X(httpError)                    \
+  X(httpFlushWrite)               \
+  X(ippPort)
+
+struct SpoolerLibrary {
+#define VESK_SPOOLER_POINTER(name) decltype(&::name) name = nullptr;
+  VESK_SPOOLER_FUNCTIONS(VESK_SPOOLER_POINTER)
+#undef VESK_SPOOLER_POINTER
+};
+
+// The client library, loaded once per run; null, with the reason, when it or
+// one of its functions is missing.
+const SpoolerLibrary* spooler_library(std::string& reason) {
+  static SpoolerLibrary library;
+  static std::string failure;
+  static const bool loaded = [] {
+    std::string why;
+    void* handle = open_shared_library("libcups.so.2", why);
+    bool ok = handle != nullptr;
+#define VESK_SPOOLER_BIND(name) ok = ok && bind_shared_function(handle, #name, library.name, why);
+    VESK_SPOOLER_FUNCTIONS(VESK_SPOOLER_BIND)
+#undef VESK_SPOOLER_BIND
+    if (!ok) failure = "the print spooler's client library cannot be loaded: " + why;
+    return ok;
+  }();
+  if (!loaded) reason = failure;
+  return loaded ? &library : nullptr;
+}
 
 // How long to wait for the spooler to accept the connection.
 constexpr int kConnectMilliseconds = 10000;
 
 // The spooler's last answer, or the system's error text when it gave none
 // (a connection that broke has no answer).
-std::string spooler_reason(http_t* http) {
-  const char* answer = cupsLastErrorString();
+std::string spooler_reason(const SpoolerLibrary& cups, http_t* http) {
+  const char* answer = cups.cupsLastErrorString();
   if (answer != nullptr && *answer != '\0') return answer;
-  int error = http != nullptr ? httpError(http) : errno;
+  int error = http != nullptr ? cups.httpError(http) : errno;
   return std::strerror(error != 0 ? error : EIO);
 }
 
 // One job whose single document is open for writing on the connection.
 class SpoolerDestination : public Destination {
  public:
-  SpoolerDestination(http_t* http, std::string queue, int job)
-      : http_(http), queue_(std::move(queue)), job_(job) {}
+  SpoolerDestination(const SpoolerLibrary& cups, http_t* http, std::string queue, int job)
+      : cups_(cups), http_(http), queue_(std::move(queue)), job_(job) {}
 
   ~SpoolerDestination() override {
     // A job that was never completed must not print half a listing.
@@ -37,15 +83,15 @@ class SpoolerDestination : public Destination {
 
   bool write(std::string_view bytes) override {
     if (http_ == nullptr) return fail("the print job was already ended");
-    if (cupsWriteRequestData(http_, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
-      return fail(spooler_reason(http_));
+    if (cups_.cupsWriteRequestData(http_, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
+      return fail(spooler_reason(cups_, http_));
     }
     return true;
   }
 
   bool flush() override {
     if (http_ == nullptr) return false;
-    if (httpFlushWrite(http_) < 0) return fail(spooler_reason(http_));
+    if (cups_.httpFlushWrite(http_) < 0) return fail(spooler_reason(cups_, http_));
     return true;
   }
 
@@ -55,11 +101,11 @@ class SpoolerDestination : public Destination {
       abandon();
       return false;
     }
-    ipp_status_t status = cupsFinishDocument(http_, queue_.c_str());
-    httpClose(http_);
+    ipp_status_t status = cups_.cupsFinishDocument(http_, queue_.c_str());
+    cups_.httpClose(http_);
     http_ = nullptr;
     if (status > IPP_STATUS_OK_CONFLICTING) {
-      reason = spooler_reason(nullptr);
+      reason = spooler_reason(cups_, nullptr);
       return false;
     }
     return true;
@@ -75,11 +121,12 @@ class SpoolerDestination : public Destination {
   // Drops the connection, which leaves the job without its document, and
   // cancels the job on a connection of its own.
   void abandon() {
-    httpClose(http_);
+    cups_.httpClose(http_);
     http_ = nullptr;
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), job_, 0);
+    cups_.cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), job_, 0);
   }
 
+  const SpoolerLibrary& cups_;
   http_t* http_;
   std::string queue_;
   int job_;
@@ -92,47 +139,50 @@ std::unique_ptr<Destination> open_spooler_destination(const std::string& queue,
                                                       const std::string& title, std::string& reason,
                                                       bool& reached) {
   reached = false;
+  const SpoolerLibrary* library = spooler_library(reason);
+  if (library == nullptr) return nullptr;
+  const SpoolerLibrary& cups = *library;
   // cupsServer() follows CUPS_SERVER and the client configuration.
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              kConnectMilliseconds, nullptr);
+  http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                   cups.cupsEncryption(), 1, kConnectMilliseconds, nullptr);
   if (http == nullptr) {
-    reason = std::string("the print spooler at ") + cupsServer() +
-             " does not answer: " + spooler_reason(nullptr);
+    reason = std::string("the print spooler at ") + cups.cupsServer() +
+             " does not answer: " + spooler_reason(cups, nullptr);
     return nullptr;
   }
   // A null name asks for the default queue, which honours PRINTER, LPDEST
   // and the user's own default as well as the spooler's.
-  cups_dest_t* dest = cupsGetNamedDest(http, queue.empty() ? nullptr : queue.c_str(), nullptr);
+  cups_dest_t* dest = cups.cupsGetNamedDest(http, queue.empty() ? nullptr : queue.c_str(), nullptr);
   if (dest == nullptr) {
-    const char* answer = cupsLastErrorString();
+    const char* answer = cups.cupsLastErrorString();
     if (queue.empty()) {
       reason = "the print spooler has no default queue";
     } else if (answer != nullptr && *answer != '\0' &&
-               cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+               cups.cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
       reason = answer;
     } else {
       reason = "no print queue named " + queue;
     }
-    httpClose(http);
+    cups.httpClose(http);
     return nullptr;
   }
   reached = true;
   std::string name = dest->name;
-  cupsFreeDests(1, dest);
+  cups.cupsFreeDests(1, dest);
 
-  int job = cupsCreateJob(http, name.c_str(), title.c_str(), 0, nullptr);
+  int job = cups.cupsCreateJob(http, name.c_str(), title.c_str(), 0, nullptr);
   if (job <= 0) {
-    reason = spooler_reason(http);
-    httpClose(http);
+    reason = spooler_reason(cups, http);
+    cups.httpClose(http);
     return nullptr;
   }
   // Marked raw, so that no filter on the spooler changes a byte.
-  if (cupsStartDocument(http, name.c_str(), job, title.c_str(), CUPS_FORMAT_RAW, 1) !=
+  if (cups.cupsStartDocument(http, name.c_str(), job, title.c_str(), CUPS_FORMAT_RAW, 1) !=
       HTTP_STATUS_CONTINUE) {
-    reason = spooler_reason(http);
-    httpClose(http);
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, name.c_str(), job, 0);
+    reason = spooler_reason(cups, http);
+    cups.httpClose(http);
+    cups.cupsCancelJob2(CUPS_HTTP_DEFAULT, name.c_str(), job, 0);
     return nullptr;
   }
-  return std::make_unique<SpoolerDestination>(http, name, job);
+  return std::make_unique<SpoolerDestination>(cups, http, name, job);
 }

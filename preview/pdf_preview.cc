@@ -1,12 +1,10 @@
 #include "preview/pdf_preview.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "preview/drawing_library.h"
 #include "preview/pdf_render.h"
 
 namespace {
@@ -19,22 +17,22 @@ constexpr double kPointsPerInch = 72.0;
 class PdfPreview : public Destination {
  public:
   PdfPreview(std::unique_ptr<Destination> file, const PreviewLayout& layout, PreviewFonts fonts)
-      : file_(std::move(file)), fonts_(std::move(fonts)) {
+      : draw_(*fonts.library), file_(std::move(file)), fonts_(std::move(fonts)) {
     reset_escp_printer(printer_, layout);
-    surface_ = cairo_pdf_surface_create_for_stream(&PdfPreview::take_output, this,
-                                                   layout.page_width * kPointsPerInch,
-                                                   layout.page_length * kPointsPerInch);
-    cr_ = cairo_create(surface_);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr_, options);
-    cairo_font_options_destroy(options);
+    surface_ = draw_.cairo_pdf_surface_create_for_stream(&PdfPreview::take_output, this,
+                                                         layout.page_width * kPointsPerInch,
+                                                         layout.page_length * kPointsPerInch);
+    cr_ = draw_.cairo_create(surface_);
+    cairo_font_options_t* options = draw_.cairo_font_options_create();
+    draw_.cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    draw_.cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    draw_.cairo_set_font_options(cr_, options);
+    draw_.cairo_font_options_destroy(options);
   }
 
   ~PdfPreview() override {
-    if (cr_ != nullptr) cairo_destroy(cr_);
-    if (surface_ != nullptr) cairo_surface_destroy(surface_);
+    if (cr_ != nullptr) draw_.cairo_destroy(cr_);
+    if (surface_ != nullptr) draw_.cairo_surface_destroy(surface_);
     release_preview_fonts(fonts_);
   }
 
@@ -55,11 +53,11 @@ class PdfPreview : public Destination {
   bool finish() override {
     bool ok = true;
     if (last_page_pending(printer_)) ok = emit_page();
-    cairo_destroy(cr_);
+    draw_.cairo_destroy(cr_);
     cr_ = nullptr;
-    cairo_surface_finish(surface_);
+    draw_.cairo_surface_finish(surface_);
     ok = check() && ok;
-    cairo_surface_destroy(surface_);
+    draw_.cairo_surface_destroy(surface_);
     surface_ = nullptr;
     ok = ok && hand_on();
     if (!file_->finish() && ok) {
@@ -101,23 +99,24 @@ class PdfPreview : public Destination {
   // False, with the reason, once cairo has met an error.
   bool check() {
     if (write_failed_) return false;
-    cairo_status_t status = cr_ != nullptr ? cairo_status(cr_) : CAIRO_STATUS_SUCCESS;
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface_);
+    cairo_status_t status = cr_ != nullptr ? draw_.cairo_status(cr_) : CAIRO_STATUS_SUCCESS;
+    if (status == CAIRO_STATUS_SUCCESS) status = draw_.cairo_surface_status(surface_);
     if (status == CAIRO_STATUS_SUCCESS) return true;
-    reason = cairo_status_to_string(status);
+    reason = draw_.cairo_status_to_string(status);
     return false;
   }
 
   // Draws the printer's page and closes it as a page of the PDF.
   bool emit_page() {
     const PrintedPage& page = printer_.page;
-    cairo_pdf_surface_set_size(surface_, page.width * kPointsPerInch,
-                               page.length * kPointsPerInch / kVerticalUnits);
+    draw_.cairo_pdf_surface_set_size(surface_, page.width * kPointsPerInch,
+                                     page.length * kPointsPerInch / kVerticalUnits);
     draw_printed_page(cr_, fonts_, page);
-    cairo_show_page(cr_);
+    draw_.cairo_show_page(cr_);
     return check();
   }
 
+  const DrawingLibrary& draw_;
   std::unique_ptr<Destination> file_;
   PreviewFonts fonts_;
   EscpPrinter printer_;

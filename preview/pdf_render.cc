@@ -1,11 +1,9 @@
 #include "preview/pdf_render.h"
 
-#include <cairo-ft.h>
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-
 #include <string>
 #include <vector>
+
+#include "preview/drawing_library.h"
 
 namespace {
 
@@ -51,40 +49,41 @@ std::string utf8(char32_t c) {
 // The glyph index of |c| in face |face|; the face's missing-glyph box when it
 // has none.
 unsigned long glyph_of(PreviewFonts& fonts, int face, char32_t c) {
+  const DrawingLibrary& draw = *fonts.library;
   std::unordered_map<char32_t, unsigned long>& known = fonts.glyphs[face];
   auto found = known.find(c);
   if (found != known.end()) return found->second;
   std::string text = utf8(c);
   cairo_glyph_t* glyphs = nullptr;
   int count = 0;
-  cairo_status_t status = cairo_scaled_font_text_to_glyphs(fonts.lookup[face], 0, 0, text.data(),
-                                                           static_cast<int>(text.size()), &glyphs,
-                                                           &count, nullptr, nullptr, nullptr);
+  cairo_status_t status = draw.cairo_scaled_font_text_to_glyphs(
+      fonts.lookup[face], 0, 0, text.data(), static_cast<int>(text.size()), &glyphs, &count,
+      nullptr, nullptr, nullptr);
   unsigned long index = status == CAIRO_STATUS_SUCCESS && count == 1 ? glyphs[0].index : 0;
-  cairo_glyph_free(glyphs);
+  draw.cairo_glyph_free(glyphs);
   known.emplace(c, index);
   return index;
 }
 
 // The face pattern of |style| when fontconfig has exactly that face, else null.
-FcPattern* match_face(const char* style) {
-  FcPattern* wanted = FcPatternCreate();
-  FcPatternAddString(wanted, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
-  FcPatternAddString(wanted, FC_STYLE, reinterpret_cast<const FcChar8*>(style));
-  FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
-  FcDefaultSubstitute(wanted);
+FcPattern* match_face(const DrawingLibrary& draw, const char* style) {
+  FcPattern* wanted = draw.FcPatternCreate();
+  draw.FcPatternAddString(wanted, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
+  draw.FcPatternAddString(wanted, FC_STYLE, reinterpret_cast<const FcChar8*>(style));
+  draw.FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+  draw.FcDefaultSubstitute(wanted);
   FcResult result = FcResultNoMatch;
-  FcPattern* found = FcFontMatch(nullptr, wanted, &result);
-  FcPatternDestroy(wanted);
+  FcPattern* found = draw.FcFontMatch(nullptr, wanted, &result);
+  draw.FcPatternDestroy(wanted);
   if (found == nullptr) return nullptr;
   FcChar8* family = nullptr;
   FcChar8* found_style = nullptr;
-  bool exact = FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch &&
-               FcPatternGetString(found, FC_STYLE, 0, &found_style) == FcResultMatch &&
+  bool exact = draw.FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch &&
+               draw.FcPatternGetString(found, FC_STYLE, 0, &found_style) == FcResultMatch &&
                std::string(reinterpret_cast<char*>(family)) == kFamily &&
                std::string(reinterpret_cast<char*>(found_style)) == style;
   if (!exact) {
-    FcPatternDestroy(found);
+    draw.FcPatternDestroy(found);
     return nullptr;
   }
   return found;
@@ -111,32 +110,37 @@ int face_index(uint8_t style) {
 }
 
 bool load_preview_fonts(PreviewFonts& fonts, std::string& reason) {
+  fonts.library = open_drawing_library(reason);
+  if (fonts.library == nullptr) return false;
+  const DrawingLibrary& draw = *fonts.library;
   cairo_matrix_t size;
-  cairo_matrix_init_scale(&size, kEmSize, kEmSize);
+  draw.cairo_matrix_init_scale(&size, kEmSize, kEmSize);
   cairo_matrix_t identity;
-  cairo_matrix_init_identity(&identity);
-  cairo_font_options_t* options = cairo_font_options_create();
+  draw.cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* options = draw.cairo_font_options_create();
   for (int i = 0; i < 4; ++i) {
-    FcPattern* pattern = match_face(kStyles[i]);
+    FcPattern* pattern = match_face(draw, kStyles[i]);
     if (pattern == nullptr) {
       reason = std::string("font ") + kFamily + " " + kStyles[i] +
                " is not installed (Debian package fonts-dejavu-core)";
-      cairo_font_options_destroy(options);
+      draw.cairo_font_options_destroy(options);
       release_preview_fonts(fonts);
       return false;
     }
-    fonts.faces[i] = cairo_ft_font_face_create_for_pattern(pattern);
-    FcPatternDestroy(pattern);
-    fonts.lookup[i] = cairo_scaled_font_create(fonts.faces[i], &size, &identity, options);
+    fonts.faces[i] = draw.cairo_ft_font_face_create_for_pattern(pattern);
+    draw.FcPatternDestroy(pattern);
+    fonts.lookup[i] = draw.cairo_scaled_font_create(fonts.faces[i], &size, &identity, options);
   }
-  cairo_font_options_destroy(options);
+  draw.cairo_font_options_destroy(options);
   return true;
 }
 
 void release_preview_fonts(PreviewFonts& fonts) {
+  if (fonts.library == nullptr) return;  // nothing was made
+  const DrawingLibrary& draw = *fonts.library;
   for (int i = 0; i < 4; ++i) {
-    if (fonts.lookup[i] != nullptr) cairo_scaled_font_destroy(fonts.lookup[i]);
-    if (fonts.faces[i] != nullptr) cairo_font_face_destroy(fonts.faces[i]);
+    if (fonts.lookup[i] != nullptr) draw.cairo_scaled_font_destroy(fonts.lookup[i]);
+    if (fonts.faces[i] != nullptr) draw.cairo_font_face_destroy(fonts.faces[i]);
     fonts.lookup[i] = nullptr;
     fonts.faces[i] = nullptr;
     fonts.glyphs[i].clear();
@@ -144,7 +148,8 @@ void release_preview_fonts(PreviewFonts& fonts) {
 }
 
 void draw_printed_page(cairo_t* cr, PreviewFonts& fonts, const PrintedPage& page) {
-  cairo_set_source_rgb(cr, 0, 0, 0);
+  const DrawingLibrary& draw = *fonts.library;
+  draw.cairo_set_source_rgb(cr, 0, 0, 0);
   std::vector<cairo_glyph_t> glyphs;
   for (const PrintedRun& run : page.runs) {
     double cell = run.cell * kPointsPerInch;
@@ -156,20 +161,20 @@ void draw_printed_page(cairo_t* cr, PreviewFonts& fonts, const PrintedPage& page
       glyphs.push_back(cairo_glyph_t{glyph_of(fonts, face, run.text[i]),
                                      left + static_cast<double>(i) * cell, top + kBaseline});
     }
-    cairo_set_font_face(cr, fonts.faces[face]);
+    draw.cairo_set_font_face(cr, fonts.faces[face]);
     cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, cell / kAdvance, 0, 0, kEmSize, 0, 0);
-    cairo_set_font_matrix(cr, &matrix);
+    draw.cairo_matrix_init(&matrix, cell / kAdvance, 0, 0, kEmSize, 0, 0);
+    draw.cairo_set_font_matrix(cr, &matrix);
     int count = static_cast<int>(glyphs.size());
-    cairo_show_glyphs(cr, glyphs.data(), count);
+    draw.cairo_show_glyphs(cr, glyphs.data(), count);
     if (run.style & PRINT_DOUBLE_STRIKE) {
       for (cairo_glyph_t& glyph : glyphs) glyph.x += kStrikeOffset;
-      cairo_show_glyphs(cr, glyphs.data(), count);
+      draw.cairo_show_glyphs(cr, glyphs.data(), count);
     }
     if (run.style & PRINT_UNDERLINE) {
-      cairo_rectangle(cr, left, top + kUnderlineTop, cell * static_cast<double>(run.text.size()),
-                      kUnderlineThickness);
-      cairo_fill(cr);
+      draw.cairo_rectangle(cr, left, top + kUnderlineTop,
+                           cell * static_cast<double>(run.text.size()), kUnderlineThickness);
+      draw.cairo_fill(cr);
     }
   }
 }

@@ -9,11 +9,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "preview/drawing_library.h"
 #include "preview/escp_interpreter.h"
 
 // The faces of the preview, indexed by face_index, and the glyph of every code
 // point looked up so far in each.
 struct PreviewFonts {
+  const DrawingLibrary* library = nullptr;  // set by load_preview_fonts
   std::array<cairo_font_face_t*, 4> faces{};
   std::array<cairo_scaled_font_t*, 4> lookup{};  // for finding glyphs only
   std::array<std::unordered_map<char32_t, unsigned long>, 4> glyphs;
@@ -22,9 +24,10 @@ struct PreviewFonts {
 // The face that draws |style|: regular, bold, oblique or bold oblique.
 int face_index(uint8_t style);
 
-// Finds the four faces through fontconfig. False, with a reason, when one of
-// them is not installed: another font would make the preview differ from
-// machine to machine.
+// Loads the drawing library and finds the four faces through fontconfig.
+// False, with a reason, when the library cannot be loaded or one of the faces
+// is not installed: another font would make the preview differ from machine
+// to machine.
 bool load_preview_fonts(PreviewFonts& fonts, std::string& reason);
 
 void release_preview_fonts(PreviewFonts& fonts);

@@ -68,6 +68,36 @@ TEST_F(FaultRun, DestinationThatCannotBeOpenedLeavesTheLogAlone) {
   EXPECT_FALSE(exists("run.log"));
 }
 
+// The spooler's client and the preview's drawing library are loaded when such
+// a destination opens; one that cannot be loaded (here an empty file found
+// first by the loader) is a destination that cannot be opened, with the
+// loader's reason.
+TEST_F(FaultRun, DestinationWhoseLibraryCannotBeLoadedCannotBeOpened) {
+  write("a.c", "aaa\n");
+  write("libs/libcups.so.2", "");
+  write("libs/libcairo.so.2", "");
+  const std::string libs = (dir_ / "libs").string();
+  struct Case {
+    std::string destination;
+    std::string reason;
+  } cases[] = {
+      {"CUPS:raw",
+       "the print spooler's client library cannot be loaded: " + libs + "/libcups.so.2: "},
+      {"out.pdf", "the preview's drawing library cannot be loaded: " + libs + "/libcairo.so.2: "},
+  };
+  for (const Case& c : cases) {
+    auto result =
+        run("a.c /LF:run.log /PD:" + c.destination + kPage, "LD_LIBRARY_PATH='" + libs + "'");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, kBanner + "run.log does not exist. run.log will be created\n" +
+                              "          a.c\r\nDestination " + c.destination +
+                              " could not be opened\n");
+    EXPECT_TRUE(result.err.starts_with("vesk: " + c.destination + ": " + c.reason)) << result.err;
+  }
+  EXPECT_FALSE(exists("out.pdf"));
+  EXPECT_FALSE(exists("run.log"));
+}
+
 TEST_F(FaultRun, ListRunWhoseDestinationFailsLeavesTheListUnchanged) {
   write("a.c", "aaa\n");
   const std::string list = "a.c 01JAN92 01:00:00 AM\nb.c\n";
