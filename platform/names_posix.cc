@@ -48,9 +48,10 @@ bool has_letter(std::string_view name) {
   return false;
 }
 
-// The entries of one directory, read once per run: a lookup that the exact
-// name did not answer, and every search of the directory, use them. Read
-// again only when the directory's modification time has changed.
+// The entries of one directory, read once per run for a search of it (a
+// wildcard, a list run's names): every later search, and a case-blind look-up
+// in the same directory, use them. Read again only when the directory's
+// modification time has changed.
 struct DirectoryIndex {
   uint64_t device = 0;
   uint64_t inode = 0;
@@ -70,12 +71,30 @@ std::vector<DirectoryIndex>& directory_indexes() {
   return *indexes;
 }
 
+// The index of the directory that |info| describes when one was read and the
+// directory has not changed since; otherwise null.
+DirectoryIndex* kept_index(const struct stat& info) {
+  for (DirectoryIndex& known : directory_indexes()) {
+    if (known.device == static_cast<uint64_t>(info.st_dev) &&
+        known.inode == static_cast<uint64_t>(info.st_ino)) {
+      bool unchanged = known.settled &&
+                       known.modified_seconds == static_cast<int64_t>(info.st_mtim.tv_sec) &&
+                       known.modified_nanoseconds == static_cast<int64_t>(info.st_mtim.tv_nsec);
+      return unchanged ? &known : nullptr;
+    }
+  }
+  return nullptr;
+}
+
 // The index of |directory| (empty: the current directory), or null when it
 // cannot be read.
 DirectoryIndex* directory_index(const std::string& directory) {
   const char* path = directory.empty() ? "." : directory.c_str();
   struct stat info;
   if (stat(path, &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+  if (DirectoryIndex* kept = kept_index(info)) return kept;
+  DIR* dir = opendir(path);
+  if (dir == nullptr) return nullptr;
   DirectoryIndex* index = nullptr;
   for (DirectoryIndex& known : directory_indexes()) {
     if (known.device == static_cast<uint64_t>(info.st_dev) &&
@@ -84,13 +103,6 @@ DirectoryIndex* directory_index(const std::string& directory) {
       break;
     }
   }
-  if (index != nullptr && index->settled &&
-      index->modified_seconds == static_cast<int64_t>(info.st_mtim.tv_sec) &&
-      index->modified_nanoseconds == static_cast<int64_t>(info.st_mtim.tv_nsec)) {
-    return index;
-  }
-  DIR* dir = opendir(path);
-  if (dir == nullptr) return nullptr;
   if (index == nullptr) index = &directory_indexes().emplace_back();
   *index = DirectoryIndex{};
   index->device = static_cast<uint64_t>(info.st_dev);
@@ -128,12 +140,40 @@ void case_variants(DirectoryIndex& index, std::string_view name, std::vector<siz
   if (found != index.folded.end()) variants = found->second;
 }
 
-// The first entry of |directory| in byte order that equals |name| ignoring ASCII
-// case; empty when there is none or the directory cannot be read.
-std::string find_case_blind(const std::string& directory, std::string_view name) {
+// The first entry of the directory at |path| in byte order that equals |name|
+// ignoring ASCII case, read straight from the directory: a one-off look-up
+// (the configuration file along PATH, a file named on the command line) need
+// not keep a copy of every name, and most entries differ in length anyway.
+std::string scan_case_blind(const char* path, std::string_view name) {
+  DIR* dir = opendir(path);
+  if (dir == nullptr) return std::string();
+  std::string best;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view candidate(entry->d_name);
+    if (!equal_ignoring_case(candidate, name)) continue;  // the lengths first
+    if (best.empty() || candidate < best) best = candidate;
+  }
+  closedir(dir);
+  return best;
+}
+
+// The first entry of |directory| (empty: the current directory) in byte order
+// that equals |name| ignoring ASCII case; empty when there is none or the
+// directory cannot be read. |known| is the directory's status when the caller
+// has it already. A directory that a search has read is answered from its
+// index; any other is scanned once for this name.
+std::string find_case_blind(const std::string& directory, std::string_view name,
+                            const struct stat* known = nullptr) {
   if (!has_letter(name)) return std::string();
-  DirectoryIndex* index = directory_index(directory);
-  if (index == nullptr) return std::string();
+  const char* path = directory.empty() ? "." : directory.c_str();
+  struct stat info;
+  if (known == nullptr) {
+    if (stat(path, &info) != 0) return std::string();
+    known = &info;
+  }
+  if (!S_ISDIR(known->st_mode)) return std::string();
+  DirectoryIndex* index = kept_index(*known);
+  if (index == nullptr) return scan_case_blind(path, name);
   std::vector<size_t> variants;
   case_variants(*index, name, variants);
   std::string best;
@@ -209,42 +249,75 @@ std::string resolve_name(const std::string& path) {
       name_exists(result.substr(0, last_slash))) {
     start = last_slash + 1;
   }
+  bool found_whole = false;  // the last component was found to exist
   while (start < result.size()) {
     size_t end = result.find('/', start);
     if (end == std::string::npos) end = result.size();
     std::string_view component(result.data() + start, end - start);
+    found_whole = false;
     if (!component.empty() && component != "." && component != "..") {
-      std::string prefix = result.substr(0, end);
-      if (!name_exists(prefix)) {
+      // The whole name, as given, is known to be missing.
+      bool missing =
+          (end == result.size() && result == path) || !name_exists(result.substr(0, end));
+      if (missing) {
         std::string found = find_case_blind(result.substr(0, start), component);
         if (found.empty()) return std::string();
         result.replace(start, found.size(), found);
       }
+      found_whole = end == result.size();
     }
     start = end + 1;
   }
-  return name_exists(result) ? result : std::string();
+  return found_whole || name_exists(result) ? result : std::string();
 }
 
 std::string find_on_path(const std::string& name) {
+  if (name.empty()) return std::string();
   // A directory that happens to carry the name is passed over: the callers open
   // what they find as a file, and a later PATH entry may hold the file itself.
-  auto usable = [](const std::string& candidate) {
-    std::string found = resolve_name(candidate);
+  auto usable = [](const std::string& found) {
     struct stat info;
     if (found.empty() || (stat(found.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
       return std::string();
     }
     return found;
   };
-  if (name.empty()) return std::string();
-  std::string found = usable(name);
-  if (!found.empty()) return found;
-  const char* path_variable = std::getenv("PATH");
-  std::string_view entries(path_variable != nullptr ? path_variable : "");
+  // A bare name is looked for in |directory| (empty, or ending in '/'), whose
+  // status is |info|: the exact name first, the directory read only when it
+  // is missing. A name with a directory part is resolved component by
+  // component.
+  bool bare = name.find('/') == std::string::npos;
+  auto look_in = [&](const std::string& directory, const struct stat& info) {
+    if (!bare) return usable(resolve_name(directory + name));
+    std::string exact = directory + name;
+    if (name_exists(exact)) return usable(exact);
+    std::string variant = find_case_blind(directory, name, &info);
+    return variant.empty() ? std::string() : usable(directory + variant);
+  };
   // A directory named twice (or under two names, as /bin and /usr/bin often
   // are) can only give the same answer again: it is looked in once.
   std::vector<std::pair<uint64_t, uint64_t>> visited;
+  auto first_visit = [&visited](const struct stat& info) {
+    std::pair<uint64_t, uint64_t> identity(static_cast<uint64_t>(info.st_dev),
+                                           static_cast<uint64_t>(info.st_ino));
+    if (std::find(visited.begin(), visited.end(), identity) != visited.end()) return false;
+    visited.push_back(identity);
+    return true;
+  };
+  // |directory| as given when it exists; otherwise resolved case-blind with
+  // the name, as any other path.
+  auto search = [&](std::string directory) {
+    struct stat info;
+    bool exists = stat(directory.empty() ? "." : directory.c_str(), &info) == 0;
+    if (!directory.empty() && directory.back() != '/') directory += '/';
+    if (!exists) return usable(resolve_name(directory + name));
+    if (!S_ISDIR(info.st_mode) || !first_visit(info)) return std::string();
+    return look_in(directory, info);
+  };
+  std::string found = search(std::string());
+  if (!found.empty()) return found;
+  const char* path_variable = std::getenv("PATH");
+  std::string_view entries(path_variable != nullptr ? path_variable : "");
   size_t start = 0;
   while (start <= entries.size()) {
     size_t end = entries.find(':', start);
@@ -252,19 +325,11 @@ std::string find_on_path(const std::string& name) {
     std::string directory(entries.substr(start, end - start));
     start = end + 1;
     if (directory.empty()) continue;
-    struct stat info;
-    if (stat(directory.c_str(), &info) == 0) {
-      std::pair<uint64_t, uint64_t> identity(static_cast<uint64_t>(info.st_dev),
-                                             static_cast<uint64_t>(info.st_ino));
-      if (std::find(visited.begin(), visited.end(), identity) != visited.end()) continue;
-      visited.push_back(identity);
-    }
-    if (directory.back() != '/') directory += '/';
-    found = usable(directory + name);
+    found = search(directory);
     if (!found.empty()) return found;
   }
   std::string data = data_directory();
-  if (!data.empty()) return usable(data + "/" + name);
+  if (!data.empty()) return search(data);
   return std::string();
 }
 
