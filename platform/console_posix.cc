@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,8 +82,9 @@ ConsoleState& console() {
     state.ready = true;
     state.terminal = isatty(STDOUT_FILENO) == 1;
     if (!state.terminal) {
-      static auto* bytes = new std::vector<char>(kConsoleBuffer);
-      std::setvbuf(stdout, bytes->data(), _IOFBF, bytes->size());
+      // Not zeroed: only the pages that output reaches are ever set up.
+      static char* const bytes = std::make_unique_for_overwrite<char[]>(kConsoleBuffer).release();
+      std::setvbuf(stdout, bytes, _IOFBF, kConsoleBuffer);
     }
   }
   return state;

@@ -2,6 +2,7 @@
 // our own, handed to the destination when full and at every flush.
 #include "platform/destination.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,7 +10,10 @@
 
 namespace {
 
+// The buffer starts small and doubles up to its full size as the output
+// grows, so that a short run does not set up (and zero) pages it never uses.
 constexpr size_t kStreamBuffer = 256 * 1024;
+constexpr size_t kFirstStreamBuffer = 16 * 1024;
 
 // Hands the buffer on; marks the stream failed when the destination refuses.
 bool drain(PrinterStream& stream) {
@@ -26,14 +30,25 @@ bool drain(PrinterStream& stream) {
   return true;
 }
 
+// The room left in the buffer, made when there is none: the buffer grows
+// while it is below its full size and is drained once it is full. 0 when the
+// destination refused the bytes.
+size_t make_room(PrinterStream& stream) {
+  size_t room = stream.buffer.size() - stream.used;
+  if (room > 0) return room;
+  if (stream.buffer.size() < kStreamBuffer) {
+    stream.buffer.resize(std::min(stream.buffer.size() * 2, kStreamBuffer));
+  } else if (!drain(stream)) {
+    return 0;
+  }
+  return stream.buffer.size() - stream.used;
+}
+
 // Copies |size| bytes without line feeds into the buffer, draining it when full.
 void put(PrinterStream& stream, const char* bytes, size_t size) {
   while (size > 0 && !stream.failed) {
-    size_t room = stream.buffer.size() - stream.used;
-    if (room == 0) {
-      if (!drain(stream)) return;
-      room = stream.buffer.size();
-    }
+    size_t room = make_room(stream);
+    if (room == 0) return;
     size_t take = size < room ? size : room;
     std::memcpy(stream.buffer.data() + stream.used, bytes, take);
     stream.used += take;
@@ -46,7 +61,7 @@ void put(PrinterStream& stream, const char* bytes, size_t size) {
 
 void attach_destination(PrinterStream& stream, std::unique_ptr<Destination> sink) {
   stream.sink = std::move(sink);
-  stream.buffer.assign(kStreamBuffer, '\0');
+  stream.buffer.assign(kFirstStreamBuffer, '\0');
   stream.used = 0;
   stream.failed = false;
   stream.reason.clear();
@@ -92,11 +107,8 @@ void write_plain_slow(PrinterStream& stream, const char* bytes, size_t size) {
 void write_blanks_slow(PrinterStream& stream, size_t count) {
   if (stream.sink == nullptr || stream.failed) return;
   while (count > 0 && !stream.failed) {
-    size_t room = stream.buffer.size() - stream.used;
-    if (room == 0) {
-      if (!drain(stream)) return;
-      room = stream.buffer.size();
-    }
+    size_t room = make_room(stream);
+    if (room == 0) return;
     size_t take = count < room ? count : room;
     std::memset(stream.buffer.data() + stream.used, ' ', take);
     stream.used += take;

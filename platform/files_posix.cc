@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr size_t kReadAhead = 64 * 1024;
+constexpr size_t kSmallestReadAhead = 4 * 1024;
 constexpr char kCtrlZ = 26;
 
 // Moves the bytes not yet delivered to the start of the buffer and reads
@@ -158,7 +160,12 @@ bool attach_text_file(int descriptor, const std::string& opened_path, bool for_u
   file.file = stream;
   file.opened_path = opened_path;
   file.byte_for_byte = byte_for_byte;
-  file.buffer.resize(kReadAhead);
+  // A small file gets a buffer of its own size (and a byte more, to meet its
+  // end), so that a short run does not set up pages it never uses.
+  struct stat info;
+  uint64_t size = fstat(descriptor, &info) == 0 ? static_cast<uint64_t>(info.st_size) : kReadAhead;
+  file.buffer.resize(
+      static_cast<size_t>(std::clamp<uint64_t>(size + 1, kSmallestReadAhead, kReadAhead)));
   return true;
 }
 
