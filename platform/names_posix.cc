@@ -336,9 +336,11 @@ std::string find_on_path(const std::string& name) {
 std::string data_directory() {
   // Learnt once: the executable does not move while it runs.
   static const std::string directory = [] {
+    // The link names the executable by its real path already: no component
+    // of it needs resolving again.
     std::error_code error;
-    std::filesystem::path real = std::filesystem::canonical("/proc/self/exe", error);
-    if (error || !real.has_parent_path()) return std::string();
+    std::filesystem::path real = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !real.is_absolute() || !real.has_parent_path()) return std::string();
     return (real.parent_path().parent_path() / "share" / "vesk").string();
   }();
   return directory;
