@@ -48,9 +48,10 @@ bool has_letter(std::string_view name) {
   return false;
 }
 
-// The entries of one directory, read once per run for a search of it (a
-// wildcard, a list run's names): every later search, and a case-blind look-up
-// in the same directory, use them. Read again only when the directory's
+// The entries of one directory, read once per run when it is searched (a
+// wildcard, a list run's names) or looked in case-blind a second time: every
+// later search and look-up in it use them. A first look-up only scans the
+// directory for its one name. Read again only when the directory's
 // modification time has changed.
 struct DirectoryIndex {
   uint64_t device = 0;
@@ -63,6 +64,7 @@ struct DirectoryIndex {
   std::unordered_map<std::string, std::vector<size_t>> folded;
   bool folded_made = false;
   int lookups = 0;
+  bool read = false;     // |names| holds the entries; false: scanned once for one name
   bool settled = false;  // modified long enough before it was read to be kept
 };
 
@@ -71,19 +73,47 @@ std::vector<DirectoryIndex>& directory_indexes() {
   return *indexes;
 }
 
-// The index of the directory that |info| describes when one was read and the
-// directory has not changed since; otherwise null.
-DirectoryIndex* kept_index(const struct stat& info) {
+// The record of the directory that |info| describes; null when it has none.
+DirectoryIndex* index_record(const struct stat& info) {
   for (DirectoryIndex& known : directory_indexes()) {
     if (known.device == static_cast<uint64_t>(info.st_dev) &&
         known.inode == static_cast<uint64_t>(info.st_ino)) {
-      bool unchanged = known.settled &&
-                       known.modified_seconds == static_cast<int64_t>(info.st_mtim.tv_sec) &&
-                       known.modified_nanoseconds == static_cast<int64_t>(info.st_mtim.tv_nsec);
-      return unchanged ? &known : nullptr;
+      return &known;
     }
   }
   return nullptr;
+}
+
+// The index of the directory that |info| describes when it was read and the
+// directory has not changed since; otherwise null.
+DirectoryIndex* kept_index(const struct stat& info) {
+  DirectoryIndex* index = index_record(info);
+  bool unchanged = index != nullptr && index->read && index->settled &&
+                   index->modified_seconds == static_cast<int64_t>(info.st_mtim.tv_sec) &&
+                   index->modified_nanoseconds == static_cast<int64_t>(info.st_mtim.tv_nsec);
+  return unchanged ? index : nullptr;
+}
+
+// Reads the directory at |path|, whose status is |info|, into its index; null
+// when it cannot be read.
+DirectoryIndex* read_index(const char* path, const struct stat& info) {
+  DIR* dir = opendir(path);
+  if (dir == nullptr) return nullptr;
+  DirectoryIndex* index = index_record(info);
+  if (index == nullptr) index = &directory_indexes().emplace_back();
+  *index = DirectoryIndex{};
+  index->device = static_cast<uint64_t>(info.st_dev);
+  index->inode = static_cast<uint64_t>(info.st_ino);
+  index->modified_seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+  index->modified_nanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+  while (const dirent* entry = readdir(dir)) index->names.emplace_back(entry->d_name);
+  closedir(dir);
+  index->read = true;
+  // A change within the clock tick of the last one may leave the time as it
+  // was; a directory changed this recently is read again at the next use.
+  index->settled =
+      static_cast<int64_t>(info.st_mtim.tv_sec) + 2 < static_cast<int64_t>(std::time(nullptr));
+  return index;
 }
 
 // The index of |directory| (empty: the current directory), or null when it
@@ -93,29 +123,7 @@ DirectoryIndex* directory_index(const std::string& directory) {
   struct stat info;
   if (stat(path, &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
   if (DirectoryIndex* kept = kept_index(info)) return kept;
-  DIR* dir = opendir(path);
-  if (dir == nullptr) return nullptr;
-  DirectoryIndex* index = nullptr;
-  for (DirectoryIndex& known : directory_indexes()) {
-    if (known.device == static_cast<uint64_t>(info.st_dev) &&
-        known.inode == static_cast<uint64_t>(info.st_ino)) {
-      index = &known;
-      break;
-    }
-  }
-  if (index == nullptr) index = &directory_indexes().emplace_back();
-  *index = DirectoryIndex{};
-  index->device = static_cast<uint64_t>(info.st_dev);
-  index->inode = static_cast<uint64_t>(info.st_ino);
-  index->modified_seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
-  index->modified_nanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
-  while (const dirent* entry = readdir(dir)) index->names.emplace_back(entry->d_name);
-  closedir(dir);
-  // A change within the clock tick of the last one may leave the time as it
-  // was; a directory changed this recently is read again at the next use.
-  index->settled =
-      static_cast<int64_t>(info.st_mtim.tv_sec) + 2 < static_cast<int64_t>(std::time(nullptr));
-  return index;
+  return read_index(path, info);
 }
 
 // The places in |index| of the names that equal |name| ignoring ASCII case,
@@ -173,7 +181,18 @@ std::string find_case_blind(const std::string& directory, std::string_view name,
   }
   if (!S_ISDIR(known->st_mode)) return std::string();
   DirectoryIndex* index = kept_index(*known);
-  if (index == nullptr) return scan_case_blind(path, name);
+  if (index == nullptr) {
+    // Looked in for the first time, the directory is scanned for this one
+    // name; looked in again, it is read into its index.
+    if (index_record(*known) == nullptr) {
+      DirectoryIndex& record = directory_indexes().emplace_back();
+      record.device = static_cast<uint64_t>(known->st_dev);
+      record.inode = static_cast<uint64_t>(known->st_ino);
+      return scan_case_blind(path, name);
+    }
+    index = read_index(path, *known);
+    if (index == nullptr) return std::string();
+  }
   std::vector<size_t> variants;
   case_variants(*index, name, variants);
   std::string best;

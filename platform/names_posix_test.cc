@@ -70,9 +70,12 @@ TEST_F(ResolveNameTest, ExactNameWinsOverCaseVariants) {
 }
 
 TEST_F(ResolveNameTest, FirstNameInByteOrderWhenNoExactName) {
-  // "ABC" < "Abc" < "abc" byte by byte.
+  // "ABC" < "Abc" < "abc" byte by byte. The first look-up scans the
+  // directory, the later ones read it into its index: both give the same.
   EXPECT_EQ(resolve_name("aBc"), "ABC");
+  EXPECT_EQ(resolve_name("abC"), "ABC");
   EXPECT_EQ(resolve_name("MIXED"), "mIxEd");
+  EXPECT_EQ(resolve_name("mixed"), "mIxEd");
 }
 
 TEST_F(ResolveNameTest, ResolvesEveryComponent) {
