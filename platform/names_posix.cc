@@ -168,8 +168,7 @@ std::string scan_case_blind(const char* path, std::string_view name) {
 // The first entry of |directory| (empty: the current directory) in byte order
 // that equals |name| ignoring ASCII case; empty when there is none or the
 // directory cannot be read. |known| is the directory's status when the caller
-// has it already. A directory that a search has read is answered from its
-// index; any other is scanned once for this name.
+// has it already.
 std::string find_case_blind(const std::string& directory, std::string_view name,
                             const struct stat* known = nullptr) {
   if (!has_letter(name)) return std::string();
