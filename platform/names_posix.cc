@@ -182,8 +182,9 @@ std::string find_case_blind(const std::string& directory, std::string_view name,
   DirectoryIndex* index = kept_index(*known);
   if (index == nullptr) {
     // Looked in for the first time, the directory is scanned for this one
-    // name; looked in again, it is read into its index.
-    if (index_record(*known) == nullptr) {
+    // name; looked in again, it is read into its index. The current
+    // directory is read into its index at once: a run searches it anyway.
+    if (!directory.empty() && index_record(*known) == nullptr) {
       DirectoryIndex& record = directory_indexes().emplace_back();
       record.device = static_cast<uint64_t>(known->st_dev);
       record.inode = static_cast<uint64_t>(known->st_ino);
