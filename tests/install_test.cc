@@ -63,6 +63,19 @@ TEST_F(Install, HelpAndVersionAsTheOnlyArgument) {
   EXPECT_EQ(result.out, kBanner);
 }
 
+// The spooler's client and the preview's drawing libraries, with the dozens
+// of libraries they need, are loaded only when such a destination opens: the
+// program names none of them, so a run that prints to a file never loads them.
+TEST_F(Install, TheProgramNeedsNoSpoolerOrDrawingLibraryToStart) {
+  std::string command = "readelf -d '" + binary_ + "' > needed.txt";
+  ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && " + command).c_str()), 0) << command;
+  std::string needed = read("needed.txt");
+  ASSERT_NE(needed.find("(NEEDED)"), std::string::npos) << needed;  // libc at least
+  for (const char* library : {"libcups", "libcairo", "libfontconfig"}) {
+    EXPECT_EQ(needed.find(library), std::string::npos) << needed;
+  }
+}
+
 // make install lays out bin/vesk, share/vesk and the manual page; the
 // installed program then finds its usage file and the shipped definitions
 // from any directory.
