@@ -37,7 +37,7 @@ size_t make_room(PrinterStream& stream) {
   size_t room = stream.buffer.size() - stream.used;
   if (room > 0) return room;
   if (stream.buffer.size() < kStreamBuffer) {
-    stream.buffer.resize(std::min(stream.buffer.size() * 2, kStreamBuffer));
+    stream.buffer.resize(std::clamp(stream.buffer.size() * 2, kFirstStreamBuffer, kStreamBuffer));
   } else if (!drain(stream)) {
     return 0;
   }
