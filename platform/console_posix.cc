@@ -262,28 +262,33 @@ int read_escape_sequence() {
 }
 
 // "\r%05u\r", or "\r%05u \r" when |later|, at |text|, which has room for
-// kCountText bytes; returns the length. Two digits a step and copies of a
-// fixed size, as it runs once for every printed line.
+// kCountText bytes; returns the length. It runs once for every printed line:
+// the digits are written two at a time where they stand, the last four and
+// the rest worked out side by side.
 size_t format_count(char* text, uint32_t value, bool later) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  // All ten digits, then the end of the text; the leading zeros beyond five
-  // digits are left out of the copy.
-  std::array<char, 24> scratch{};
-  uint32_t rest = value;
-  for (size_t at = 10; at > 0; at -= 2) {
-    std::memcpy(scratch.data() + at - 2, kPairs + 2 * (rest % 100), 2);
-    rest /= 100;
+  size_t width = 5 + (value >= 100000u) + (value >= 1000000u) + (value >= 10000000u) +
+                 (value >= 100000000u) + (value >= 1000000000u);
+  uint32_t high = value / 10000u;
+  uint32_t low = value % 10000u;
+  char* const first = text + 1;
+  char* end = first + width;
+  std::memcpy(end - 2, kPairs + 2 * (low % 100u), 2);
+  std::memcpy(end - 4, kPairs + 2 * (low / 100u), 2);
+  char* at = end - 4;
+  while (at - first >= 2) {
+    std::memcpy(at - 2, kPairs + 2 * (high % 100u), 2);
+    high /= 100u;
+    at -= 2;
   }
-  scratch[10] = later ? ' ' : '\r';
-  scratch[11] = '\r';
-  size_t first = 5 - (value >= 100000u) - (value >= 1000000u) - (value >= 10000000u) -
-                 (value >= 100000000u) - (value >= 1000000000u);
+  if (at > first) at[-1] = static_cast<char>('0' + high);
   text[0] = '\r';
-  std::memcpy(text + 1, scratch.data() + first, 12);
-  return 1 + (10 - first) + (later ? 2 : 1);
+  if (later) *end++ = ' ';
+  *end++ = '\r';
+  return static_cast<size_t>(end - text);
 }
 
 // Writes the counts gathered off a terminal.
