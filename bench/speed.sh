@@ -56,6 +56,31 @@ open(sys.argv[3], "w").write("%.4f" % best_cpu)
 print("%.4f" % best)
 PY
 }
+# The commands given, run in turns (each once per round, for five rounds), so
+# that what else the machine does falls on all of them alike. For the i-th
+# command, the best wall and CPU seconds go to side.i as "WALL CPU".
+side_by_side() {
+  python3 - "$work/side" "$@" <<'PY'
+import resource, subprocess, sys, time
+prefix, commands = sys.argv[1], sys.argv[2:]
+best = [[None, None] for _ in commands]
+for _ in range(5):
+    for i, command in enumerate(commands):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        start = time.perf_counter()
+        subprocess.run(command, shell=True, check=True)
+        took = time.perf_counter() - start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        wall_best, cpu_best = best[i]
+        best[i] = [took if wall_best is None else min(wall_best, took),
+                   cpu if cpu_best is None else min(cpu_best, cpu)]
+for i, (wall, cpu) in enumerate(best):
+    open("%s.%d" % (prefix, i), "w").write("%.4f %.4f" % (wall, cpu))
+PY
+}
+side() { cut -d' ' -f"$2" "$work/side.$1"; }
+
 # Maximum resident memory of a command in MB (of 2^20 bytes).
 max_rss() {
   /usr/bin/time -f '%M' -o rss.txt sh -c "$1" >/dev/null
@@ -90,16 +115,16 @@ for pair in "out.prn nhchd.prn" "out.txt nhchd.txt" "plain.prn plain.prn" "plain
   cmp "$1" "$ref/$2" || { echo "OUTPUT DIFFERS from the base program: $1"; exit 1; }
 done
 echo "outputs (printer and console) identical to the base program's: yes"
-t_n=$(best "'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt")
-u_n=$(cat "$work/cpu.last")
-t_plain=$(best "'$vesk' big.c /PD:plain.prn > console.txt")
-u_plain=$(cat "$work/cpu.last")
-t_pr=$(best "pr -n -h big.c big.c > out.pr")
-u_pr=$(cat "$work/cpu.last")
-t_cat=$(best "cat big.c > out.cat")
-u_cat=$(cat "$work/cpu.last")
-t_base=$(best "'$base' big.c /N /HC /HD /PD:out.prn > console.txt")
-u_base=$(cat "$work/cpu.last")
+side_by_side "'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt" \
+  "'$vesk' big.c /PD:plain.prn > console.txt" \
+  "pr -n -h big.c big.c > out.pr" \
+  "cat big.c > out.cat" \
+  "'$base' big.c /N /HC /HD /PD:out.prn > console.txt"
+t_n=$(side 0 1); u_n=$(side 0 2)
+t_plain=$(side 1 1); u_plain=$(side 1 2)
+t_pr=$(side 2 1); u_pr=$(side 2 2)
+t_cat=$(side 3 1); u_cat=$(side 3 2)
+t_base=$(side 4 1); u_base=$(side 4 2)
 printf '%-34s %8.1f MB/s\n' "/N /HC /HD throughput" "$(python3 -c "print($mb/$t_n)")"
 printf '%-34s %8.1f MB/s\n' "pr -n throughput" "$(python3 -c "print($mb/$t_pr)")"
 printf '%-34s %8.2f x wall %8.2f x cpu  (target >= 4)\n' "/N /HC /HD throughput / pr -n" "$(ratio "$t_pr" "$t_n")" "$(ratio "$u_pr" "$u_n")"
@@ -110,10 +135,12 @@ fi
 
 if want 2; then
 echo "== 2. progress count on a terminal"
-t_term=$(best "script -qefc \"'$vesk' big.c /N /HC /HD /PD:out.prn\" /dev/null > console.txt")
-u_term=$(cat "$work/cpu.last")
-t_file=$(best "'$vesk' big.c /N /HC /HD /PD:out.prn > /dev/null")
-u_file=$(cat "$work/cpu.last")
+# Both under script, whose own start and relaying then weigh on both alike:
+# the console a terminal, and the console sent to /dev/null.
+side_by_side "script -qefc \"'$vesk' big.c /N /HC /HD /PD:out.prn\" /dev/null > console.txt" \
+  "script -qefc \"'$vesk' big.c /N /HC /HD /PD:out.prn > /dev/null\" /dev/null > console.txt"
+t_term=$(side 0 1); u_term=$(side 0 2)
+t_file=$(side 1 1); u_file=$(side 1 2)
 line "/N /HC /HD, console a terminal" "$t_term" "$u_term" "console /dev/null" "$t_file" "$u_file" "(target < 1.05)"
 fi
 
@@ -225,12 +252,12 @@ if want 6; then
 echo "== 6. start-up on one tiny file"
 mkdir tiny && cd tiny && cp ../VESK.DEF . && printf 'int x;\n' > t.c
 loop() { echo "for i in \$(seq 200); do $1; done"; }
-t_tiny=$(best "$(loop "'$vesk' t.c /PD:out.prn > /dev/null")")
-u_tiny=$(cat "$work/cpu.last")
-t_tiny_base=$(best "$(loop "'$base' t.c /PD:out.prn > /dev/null")")
-u_tiny_base=$(cat "$work/cpu.last")
-t_tiny_cat=$(best "$(loop "cat t.c > out.cat")")
-u_tiny_cat=$(cat "$work/cpu.last")
+side_by_side "$(loop "'$vesk' t.c /PD:out.prn > /dev/null")" \
+  "$(loop "'$base' t.c /PD:out.prn > /dev/null")" \
+  "$(loop "cat t.c > out.cat")"
+t_tiny=$(side 0 1); u_tiny=$(side 0 2)
+t_tiny_base=$(side 1 1); u_tiny_base=$(side 1 2)
+t_tiny_cat=$(side 2 1); u_tiny_cat=$(side 2 2)
 line "one tiny file (200 runs)" "$t_tiny" "$u_tiny" "cat of it (200 runs)" "$t_tiny_cat" "$u_tiny_cat" "(target <= 2)"
 line "one tiny file (200 runs)" "$t_tiny" "$u_tiny" "base program" "$t_tiny_base" "$u_tiny_base" "(for information)"
 cd ..
