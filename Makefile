@@ -56,7 +56,6 @@ demo: configure-program
 
 bench: configure-program
 	@cmake --build $(BUILD) -j $(JOBS) --target vesk
-	bench/run.sh $(BUILD)/vesk
 	bench/preview.sh $(BUILD)/vesk printers/escp.def
 	bench/code_page.sh $(BUILD)/vesk
 	bench/speed.sh $(BUILD)/vesk

@@ -8,9 +8,8 @@ set -euo pipefail
 vesk=$(realpath "${1:?path to vesk}")
 megabytes=${2:-50}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/vesk-bench-cp.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$here/bench_support.sh"
+bench_workspace bench-cp
 
 python3 "$here/make_source.py" "$megabytes" ascii.c
 python3 - ascii.c utf8.c <<'PY'
@@ -24,31 +23,15 @@ with open(sys.argv[1], encoding="ascii") as src, open(sys.argv[2], "w", encoding
 PY
 printf 'INIT 1BH 40H\nHIGHLIGHTON 1BH 45H\nHIGHLIGHTOFF 1BH 46H\n' > plain.def
 printf 'INIT 1BH 40H\nHIGHLIGHTON 1BH 45H\nHIGHLIGHTOFF 1BH 46H\nCODEPAGE CP437\n' > cp437.def
-size_mb() { python3 -c "import os; print(os.path.getsize('$1') / 1048576)"; }
 
-# The best of three runs of a command: wall seconds and CPU seconds (user +
-# system), each the least of its three; the CPU time is the steadier figure
-# on a machine that other work shares.
-best() {
-  python3 - "$@" <<'PY'
-import resource, subprocess, sys, time
-walls, cpus = [], []
-for _ in range(3):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.perf_counter()
-    subprocess.run(sys.argv[1], shell=True, check=True)
-    walls.append(time.perf_counter() - start)
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpus.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
-print("%.3f %.3f" % (min(walls), min(cpus)))
-PY
-}
-
-read -r w_plain c_plain < <(best "'$vesk' ascii.c /N /HC /HD /PF:plain.def /PD:plain.prn > console.txt")
-read -r w_cp c_cp < <(best "'$vesk' ascii.c /N /HC /HD /PF:cp437.def /PD:cp.prn > console.txt")
+timed 3 "'$vesk' ascii.c /N /HC /HD /PF:plain.def /PD:plain.prn > console.txt" \
+  "'$vesk' ascii.c /N /HC /HD /PF:cp437.def /PD:cp.prn > console.txt" \
+  "'$vesk' utf8.c /N /HC /HD /PF:cp437.def /PD:utf8.prn > console.txt"
 # An all-ASCII file converts to itself.
 cmp plain.prn cp.prn
-read -r w_utf8 c_utf8 < <(best "'$vesk' utf8.c /N /HC /HD /PF:cp437.def /PD:utf8.prn > console.txt")
+w_plain=$(timing 0 1); c_plain=$(timing 0 2)
+w_cp=$(timing 1 1); c_cp=$(timing 1 2)
+w_utf8=$(timing 2 1); c_utf8=$(timing 2 2)
 mb=$(size_mb ascii.c)
 mb_utf8=$(size_mb utf8.c)
 line() {  # label, megabytes, wall, cpu

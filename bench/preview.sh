@@ -8,30 +8,17 @@ vesk=$(realpath "${1:?path to vesk}")
 definition=$(realpath "${2:?ESC/P printer definition}")
 megabytes=${3:-4}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/vesk-preview-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$here/bench_support.sh"
+bench_workspace preview-bench
 
 python3 "$here/make_source.py" "$megabytes" long.c
 cp "$definition" escp.def
 
-# Seconds of the best of three runs of a command.
-best() {
-  python3 - "$@" <<'PY'
-import subprocess, sys, time
-best = None
-for _ in range(3):
-    start = time.perf_counter()
-    subprocess.run(sys.argv[1], shell=True, check=True)
-    took = time.perf_counter() - start
-    best = took if best is None else min(best, took)
-print("%.3f" % best)
-PY
-}
-
 switches="/N /HC /HD /PF:escp.def"
-t_pdf=$(best "'$vesk' long.c $switches /PD:out.pdf > console.txt")
-t_prn=$(best "'$vesk' long.c $switches /PD:out.prn > console.txt")
+timed 3 "'$vesk' long.c $switches /PD:out.pdf > console.txt" \
+  "'$vesk' long.c $switches /PD:out.prn > console.txt"
+t_pdf=$(timing 0 1)
+t_prn=$(timing 1 1)
 pages=$(pdfinfo out.pdf | awk '/^Pages:/ { print $2 }')
 echo "preview: long.c, $megabytes MB, $pages pages, $(du -h out.pdf | cut -f1) of PDF"
 printf 'into .pdf : %6.3f s  %7.0f pages/s\n' "$t_pdf" "$(python3 -c "print($pages/$t_pdf)")"

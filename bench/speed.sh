@@ -15,8 +15,7 @@ megabytes=${BENCH_MB:-50}
 # The last commit before the speed work: the yardstick for "today".
 base_commit=6117637e6f7fe4496feb5fd89bfef888b36902f5
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/vesk-bench
-work=$(mktemp -d "${TMPDIR:-/tmp}/vesk-speed.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+source "$here/bench_support.sh"
 
 base=${VESK_BASE:-}
 if [ -z "$base" ]; then
@@ -33,60 +32,13 @@ if [ -z "$base" ]; then
   fi
 fi
 base=$(realpath "$base")
-cd "$work"
-
-# Seconds (wall) of the best of three runs of a shell command.
-# The CPU seconds (user + system) of the best run go to cpu.last: on a
-# machine shared with other work the wall time says more about the others.
-best() {
-  python3 - "$1" "${2:-3}" "$work/cpu.last" <<'PY'
-import resource, subprocess, sys, time
-best = None
-best_cpu = None
-for _ in range(int(sys.argv[2])):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.perf_counter()
-    subprocess.run(sys.argv[1], shell=True, check=True)
-    took = time.perf_counter() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    best = took if best is None else min(best, took)
-    best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
-open(sys.argv[3], "w").write("%.4f" % best_cpu)
-print("%.4f" % best)
-PY
-}
-# The commands given, run in turns (each once per round, for five rounds), so
-# that what else the machine does falls on all of them alike. For the i-th
-# command, the best wall and CPU seconds go to side.i as "WALL CPU".
-side_by_side() {
-  python3 - "$work/side" "$@" <<'PY'
-import resource, subprocess, sys, time
-prefix, commands = sys.argv[1], sys.argv[2:]
-best = [[None, None] for _ in commands]
-for _ in range(5):
-    for i, command in enumerate(commands):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        start = time.perf_counter()
-        subprocess.run(command, shell=True, check=True)
-        took = time.perf_counter() - start
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-        wall_best, cpu_best = best[i]
-        best[i] = [took if wall_best is None else min(wall_best, took),
-                   cpu if cpu_best is None else min(cpu_best, cpu)]
-for i, (wall, cpu) in enumerate(best):
-    open("%s.%d" % (prefix, i), "w").write("%.4f %.4f" % (wall, cpu))
-PY
-}
-side() { cut -d' ' -f"$2" "$work/side.$1"; }
+bench_workspace speed
 
 # Maximum resident memory of a command in MB (of 2^20 bytes).
 max_rss() {
   /usr/bin/time -f '%M' -o rss.txt sh -c "$1" >/dev/null
   python3 -c "print('%.1f' % (int(open('rss.txt').read().split()[-1]) / 1024))"
 }
-ratio() { python3 -c "print('%.2f' % ($1 / $2) if $2 > 0 else 'n/a')"; }
 # One figure: label, seconds, yardstick label, yardstick seconds, target text.
 # With CPU seconds: label, wall, cpu, yardstick label, wall, cpu, target.
 line() {
@@ -94,7 +46,7 @@ line() {
     "$1" "$2" "$3" "$4" "$5" "$6" "$(ratio "$2" "$5")" "$(ratio "$3" "$6")" "$7"
 }
 
-printf '* benchmark printer\nINIT 1BH 40H\nHIGHLIGHTON 1BH 45H\nHIGHLIGHTOFF 1BH 46H\n' > VESK.DEF
+plain_definition
 
 only=${BENCH_ONLY:-1 2 3 4 5 6 7}
 want() { [[ " $only " == *" $1 "* ]]; }
@@ -103,7 +55,7 @@ echo "== 1. plain run on a ${megabytes} MiB C corpus"
 python3 "$here/make_source.py" "$megabytes" big.c
 # A fixed time: the header carries it, and the saved output must match.
 touch -d @694616522 big.c
-mb=$(python3 -c "import os; print(os.path.getsize('big.c') / 1048576)")
+mb=$(size_mb big.c)
 ref=$cache/ref-$base_commit-$megabytes
 mkdir -p "$ref"
 [ -f "$ref/nhchd.prn" ] || "$base" big.c /N /HC /HD /PD:"$ref/nhchd.prn" > "$ref/nhchd.txt"
@@ -115,16 +67,16 @@ for pair in "out.prn nhchd.prn" "out.txt nhchd.txt" "plain.prn plain.prn" "plain
   cmp "$1" "$ref/$2" || { echo "OUTPUT DIFFERS from the base program: $1"; exit 1; }
 done
 echo "outputs (printer and console) identical to the base program's: yes"
-side_by_side "'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt" \
+timed 5 "'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt" \
   "'$vesk' big.c /PD:plain.prn > console.txt" \
   "pr -n -h big.c big.c > out.pr" \
   "cat big.c > out.cat" \
   "'$base' big.c /N /HC /HD /PD:out.prn > console.txt"
-t_n=$(side 0 1); u_n=$(side 0 2)
-t_plain=$(side 1 1); u_plain=$(side 1 2)
-t_pr=$(side 2 1); u_pr=$(side 2 2)
-t_cat=$(side 3 1); u_cat=$(side 3 2)
-t_base=$(side 4 1); u_base=$(side 4 2)
+t_n=$(timing 0 1); u_n=$(timing 0 2)
+t_plain=$(timing 1 1); u_plain=$(timing 1 2)
+t_pr=$(timing 2 1); u_pr=$(timing 2 2)
+t_cat=$(timing 3 1); u_cat=$(timing 3 2)
+t_base=$(timing 4 1); u_base=$(timing 4 2)
 printf '%-34s %8.1f MB/s\n' "/N /HC /HD throughput" "$(python3 -c "print($mb/$t_n)")"
 printf '%-34s %8.1f MB/s\n' "pr -n throughput" "$(python3 -c "print($mb/$t_pr)")"
 printf '%-34s %8.2f x wall %8.2f x cpu  (target >= 4)\n' "/N /HC /HD throughput / pr -n" "$(ratio "$t_pr" "$t_n")" "$(ratio "$u_pr" "$u_n")"
@@ -137,10 +89,10 @@ if want 2; then
 echo "== 2. progress count on a terminal"
 # Both under script, whose own start and relaying then weigh on both alike:
 # the console a terminal, and the console sent to /dev/null.
-side_by_side "script -qefc \"'$vesk' big.c /N /HC /HD /PD:out.prn\" /dev/null > console.txt" \
+timed 5 "script -qefc \"'$vesk' big.c /N /HC /HD /PD:out.prn\" /dev/null > console.txt" \
   "script -qefc \"'$vesk' big.c /N /HC /HD /PD:out.prn > /dev/null\" /dev/null > console.txt"
-t_term=$(side 0 1); u_term=$(side 0 2)
-t_file=$(side 1 1); u_file=$(side 1 2)
+t_term=$(timing 0 1); u_term=$(timing 0 2)
+t_file=$(timing 1 1); u_file=$(timing 1 2)
 line "/N /HC /HD, console a terminal" "$t_term" "$u_term" "console /dev/null" "$t_file" "$u_file" "(target < 1.05)"
 fi
 
@@ -149,13 +101,8 @@ echo "== 3. log run: 1,000,000-line log over 10,000 files"
 mkdir logrun && (
   cd logrun
   cp ../VESK.DEF .
+  make_c_files 10000 f 5 1000000000
   python3 - <<'PY'
-import os
-for i in range(10000):
-    name = "f%05d.c" % i
-    with open(name, "w") as f:
-        f.write("int x%d;\n" % i)
-    os.utime(name, (1000000000, 1000000000))
 with open("print.log", "w") as log:
     for i in range(1000000):
         if i % 100 == 0:
@@ -170,10 +117,10 @@ run_log() { echo "cp print.orig print.log && '$1' '*.c' /LF:print.log /PD:out.pr
 sh -c "$(run_log "$base")"; cp print.log base.log
 sh -c "$(run_log "$vesk")"
 cmp print.log base.log || { echo "LOG DIFFERS from the base program's"; exit 1; }
-t_log=$(best "$(run_log "$vesk")")
-u_log=$(cat "$work/cpu.last")
-t_log_base=$(best "$(run_log "$base")" 1)
-u_log_base=$(cat "$work/cpu.last")
+timed 3 "$(run_log "$vesk")"
+t_log=$(timing 0 1); u_log=$(timing 0 2)
+timed 1 "$(run_log "$base")"
+t_log_base=$(timing 0 1); u_log_base=$(timing 0 2)
 line "log run (incl. copying the log)" "$t_log" "$u_log" "base program" "$t_log_base" "$u_log_base" "(target <= 0.5)"
 rss=$(max_rss "$(run_log "$vesk")")
 rss_base=$(max_rss "$(run_log "$base")")
@@ -186,25 +133,18 @@ echo "== 4. log run over 100,000 unchanged files, 100,000-line log"
 mkdir many && (
   cd many
   cp ../VESK.DEF .
-  python3 - <<'PY'
-import os
-for i in range(100000):
-    name = "f%06d.c" % i
-    with open(name, "w") as f:
-        f.write("int x%d;\n" % i)
-    os.utime(name, (694616522, 694616522))
-PY
+  make_c_files 100000 f 6 694616522
 )
 cd many
 "$vesk" '*.c' /LF:print.log /PD:out.prn > /dev/null  # writes the log once
-t_unchanged=$(best "'$vesk' '*.c' /LF:print.log /PD:out.prn > console.txt")
-u_unchanged=$(cat "$work/cpu.last")
-t_skip=$(best "'$vesk' '*.c' /D:=01/01/80 /PD:out.prn > console.txt")
-u_skip=$(cat "$work/cpu.last")
-t_unchanged_base=$(best "'$base' '*.c' /LF:print.log /PD:out.prn > console.txt")
-u_unchanged_base=$(cat "$work/cpu.last")
-t_skip_base=$(best "'$base' '*.c' /D:=01/01/80 /PD:out.prn > console.txt")
-u_skip_base=$(cat "$work/cpu.last")
+timed 3 "'$vesk' '*.c' /LF:print.log /PD:out.prn > console.txt" \
+  "'$vesk' '*.c' /D:=01/01/80 /PD:out.prn > console.txt" \
+  "'$base' '*.c' /LF:print.log /PD:out.prn > console.txt" \
+  "'$base' '*.c' /D:=01/01/80 /PD:out.prn > console.txt"
+t_unchanged=$(timing 0 1); u_unchanged=$(timing 0 2)
+t_skip=$(timing 1 1); u_skip=$(timing 1 2)
+t_unchanged_base=$(timing 2 1); u_unchanged_base=$(timing 2 2)
+t_skip_base=$(timing 3 1); u_skip_base=$(timing 3 2)
 line "log run, all unchanged" "$t_unchanged" "$u_unchanged" "plain run, all skipped" "$t_skip" "$u_skip" "(target <= 1.2)"
 line "base: log run, all unchanged" "$t_unchanged_base" "$u_unchanged_base" "base: plain, skipped" "$t_skip_base" "$u_skip_base" "(for information)"
 cd ..
@@ -216,13 +156,8 @@ mkdir listrun && (
   cd listrun
   cp ../VESK.DEF .
   mkdir src
+  make_c_files 20000 src/f 5 694616522
   python3 - <<'PY'
-import os
-for i in range(20000):
-    name = "src/f%05d.c" % i
-    with open(name, "w") as f:
-        f.write("int x;\n")
-    os.utime(name, (694616522, 694616522))
 for n in (10, 20):
     with open("list%d.lst" % n, "w") as f:
         for i in range(n):
@@ -252,12 +187,12 @@ if want 6; then
 echo "== 6. start-up on one tiny file"
 mkdir tiny && cd tiny && cp ../VESK.DEF . && printf 'int x;\n' > t.c
 loop() { echo "for i in \$(seq 200); do $1; done"; }
-side_by_side "$(loop "'$vesk' t.c /PD:out.prn > /dev/null")" \
+timed 5 "$(loop "'$vesk' t.c /PD:out.prn > /dev/null")" \
   "$(loop "'$base' t.c /PD:out.prn > /dev/null")" \
   "$(loop "cat t.c > out.cat")"
-t_tiny=$(side 0 1); u_tiny=$(side 0 2)
-t_tiny_base=$(side 1 1); u_tiny_base=$(side 1 2)
-t_tiny_cat=$(side 2 1); u_tiny_cat=$(side 2 2)
+t_tiny=$(timing 0 1); u_tiny=$(timing 0 2)
+t_tiny_base=$(timing 1 1); u_tiny_base=$(timing 1 2)
+t_tiny_cat=$(timing 2 1); u_tiny_cat=$(timing 2 2)
 line "one tiny file (200 runs)" "$t_tiny" "$u_tiny" "cat of it (200 runs)" "$t_tiny_cat" "$u_tiny_cat" "(target <= 2)"
 line "one tiny file (200 runs)" "$t_tiny" "$u_tiny" "base program" "$t_tiny_base" "$u_tiny_base" "(for information)"
 cd ..

@@ -8,13 +8,14 @@ vesk=$(realpath "${1:?path to vesk}")
 megabytes=${2:-50}
 here=$(cd "$(dirname "$0")" && pwd)
 spooler="$here/../tests/private_cupsd.sh"
+source "$here/bench_support.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vesk-spool.XXXXXX")
 trap '"$spooler" stop "$work/cups" || true; rm -rf "$work"' EXIT
 mkdir "$work/cups"
 cd "$work"
 
 python3 "$here/make_source.py" "$megabytes" big.c
-printf '* benchmark printer\nINIT 1BH 40H\nHIGHLIGHTON 1BH 45H\nHIGHLIGHTOFF 1BH 46H\n' > VESK.DEF
+plain_definition
 "$spooler" start "$work/cups"
 export CUPS_SERVER="$work/cups/cups.sock"
 lpadmin -p bench -E -v "vesksink:$work/cups/out/bench.prn"

@@ -1,0 +1,65 @@
+# What the benchmark scripts share; sourced, never run on its own.
+
+# A scratch directory for one benchmark, made the current directory and
+# removed at exit; |work| names it. $1 names its kind.
+bench_workspace() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/vesk-$1.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  cd "$work"
+}
+
+# The plain benchmark printer definition, as VESK.DEF in the current directory.
+plain_definition() {
+  printf '* benchmark printer\nINIT 1BH 40H\nHIGHLIGHTON 1BH 45H\nHIGHLIGHTOFF 1BH 46H\n' > VESK.DEF
+}
+
+# Runs the shell commands given in turns, ROUNDS times (each once per round),
+# so that what else the machine does falls on all of them alike. For the i-th
+# command the least wall and the least CPU seconds (user + system, the
+# steadier figure on a shared machine) go to $work/timed.i as "WALL CPU".
+# Usage: timed ROUNDS COMMAND...
+timed() {
+  python3 - "$work/timed" "$@" <<'PY'
+import resource, subprocess, sys, time
+prefix, rounds, commands = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+best = [[None, None] for _ in commands]
+for _ in range(rounds):
+    for i, command in enumerate(commands):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        start = time.perf_counter()
+        subprocess.run(command, shell=True, check=True)
+        took = time.perf_counter() - start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        wall_best, cpu_best = best[i]
+        best[i] = [took if wall_best is None else min(wall_best, took),
+                   cpu if cpu_best is None else min(cpu_best, cpu)]
+for i, (wall, cpu) in enumerate(best):
+    open("%s.%d" % (prefix, i), "w").write("%.4f %.4f" % (wall, cpu))
+PY
+}
+
+# The wall (1) or CPU (2) seconds of the i-th command of the last timed.
+# Usage: timing I FIELD
+timing() { cut -d' ' -f"$2" "$work/timed.$1"; }
+
+# $1 / $2 with two decimals.
+ratio() { python3 -c "print('%.2f' % ($1 / $2) if $2 > 0 else 'n/a')"; }
+
+# The size of file $1 in MB (of 2^20 bytes).
+size_mb() { python3 -c "import os; print(os.path.getsize('$1') / 1048576)"; }
+
+# COUNT one-line C files named PREFIX + the number in DIGITS digits + ".c",
+# each last written at the Unix time MTIME.
+# Usage: make_c_files COUNT PREFIX DIGITS MTIME
+make_c_files() {
+  python3 - "$@" <<'PY'
+import os, sys
+count, prefix, digits, mtime = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+for i in range(count):
+    name = "%s%0*d.c" % (prefix, digits, i)
+    with open(name, "w") as f:
+        f.write("int x%d;\n" % i)
+    os.utime(name, (mtime, mtime))
+PY
+}
