@@ -56,10 +56,10 @@ class ResolveNameTest : public ScratchTest {
   }
 };
 
-// The names find_files gives for |spec|, blank-separated.
-std::string names_found(const std::string& spec) {
+// The names find_files gives for |pattern|, blank-separated.
+std::string names_found(const std::string& pattern) {
   std::string names;
-  for (const FoundFile& file : find_files(spec)) names += (names.empty() ? "" : " ") + file.name;
+  for (const FoundFile& file : find_files(pattern)) names += (names.empty() ? "" : " ") + file.name;
   return names;
 }
 

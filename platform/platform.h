@@ -40,7 +40,7 @@ std::string data_directory();
 // One ordinary file found by a search.
 struct FoundFile {
   std::string name;    // the bare entry name, as it stands in the directory
-  std::string path;    // the name to open: the file specification's directory + name
+  std::string path;    // the name to open: the file pattern's directory + name
   uint16_t date_word;  // last-write date, packed: years since 1980, month, day
   uint16_t time_word;  // last-write time, packed: hours, minutes, seconds / 2
   uint32_t size;       // size in bytes

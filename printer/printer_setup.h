@@ -14,7 +14,7 @@ extern bool printer_not_open;
 
 // Opens settings.destination at the first call of the run, then sends the
 // set-up strings (init, line spacing, NLQ and font, pitch, compressed, double
-// strike). |title| names a spooler job: the file specification or the list
+// strike). |title| names a spooler job: the file pattern or the list
 // file's name. Returns 0, or 1 when the destination cannot be opened (nothing
 // is sent then; the reason is in the stream's |reason|).
 int open_printer(PrinterStream& printer, const std::string& title = "");

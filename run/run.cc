@@ -44,7 +44,7 @@ int run_program(const std::vector<std::string>& args) {
   console_write(kBanner);
   std::string base_name = program_base_name(args[0]);
   // The conventional help and version arguments, alone on the line, are no
-  // file specification anyone would mean.
+  // file pattern anyone would mean.
   const bool alone = args.size() == 2;
   if (alone && args[1] == "--version") return 0;
   if (args.size() == 1 || (alone && (args[1] == "--help" || args[1] == "-h" || args[1] == "/?"))) {

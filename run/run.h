@@ -50,7 +50,7 @@ std::string program_base_name(const std::string& program_path);
 // The whole program; returns the exit status.
 int run_program(const std::vector<std::string>& args);
 
-// The search loop over the file specification, as a plain or a log run. The
+// The search loop over the file pattern, as a plain or a log run. The
 // caller closes the destination and saves the log.
 int search_run(RunState& run);
 

@@ -19,7 +19,7 @@ extern std::string date_switch_text;
 // two /F: lines and the two date error lines.
 int parse_switch(const std::string& text);
 
-// Applies args[2..]; args[0] is the program, args[1] the file specification or
+// Applies args[2..]; args[0] is the program, args[1] the file pattern or
 // list file. The first pass reports each rejected switch and asks
 // "Continue? (Y/N) " (2 on N or at the end of input); the second is silent and
 // then scales the pitch for compressed print. Returns 0 or 2.

@@ -57,7 +57,7 @@ TEST_F(Install, HelpAndVersionAsTheOnlyArgument) {
   auto result = run("--version", "VESK='/XX'");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kBanner);
-  // With more arguments they are file specifications like any other.
+  // With more arguments they are file patterns like any other.
   result = run("--help /PD:out.prn");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kBanner);

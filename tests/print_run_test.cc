@@ -151,7 +151,7 @@ TEST_F(PrintRun, DateFilterSkipsFilesOfOtherDays) {
   EXPECT_EQ(read("out.prn"), kSetUp + crlf("new\n") + kRestore);
 }
 
-TEST_F(PrintRun, SpecificationWithADirectoryOpensThereAndShowsTheBareName) {
+TEST_F(PrintRun, PatternWithADirectoryOpensThereAndShowsTheBareName) {
   write("Src/Main.C", "int main;\n");
   auto result = run("'src/*.c' /PL:4 /TM:0 /BM:0 /HD /LL:60 /PD:out.prn");
   EXPECT_EQ(result.status, 0);

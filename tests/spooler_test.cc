@@ -142,7 +142,7 @@ TEST_F(Spooler, RawJobOnANamedQueueHoldsTheBytesOfAFileRun) {
   EXPECT_EQ(result.status, 0) << result.out;
   std::string title;
   EXPECT_EQ(delivered("raw", &title), expected);
-  EXPECT_EQ(title, "*.c");  // the file specification, as typed
+  EXPECT_EQ(title, "*.c");  // the file pattern, as typed
 }
 
 TEST_F(Spooler, DefaultQueueThroughPrnAndThroughTheBarePrefix) {
