@@ -1,6 +1,7 @@
 #include "format/line_formatter.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -68,24 +69,64 @@ constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHighBits = 0x8080808080808080u;
 constexpr std::array<uint64_t, 3> kWatchedWord = {0, kOnes * '/', kOnes * '*'};
 
-inline bool may_hold_special(uint64_t word, uint64_t watched) {
+// The high bit of each byte of |word| that is below 32 or the watched byte,
+// and maybe of bytes after the first such one; the lowest bit set is always
+// right, so it tells the first byte worth a look.
+inline uint64_t candidate_bits(uint64_t word, uint64_t watched) {
   uint64_t below_32 = (word - kOnes * 32) & ~word & kHighBits;
   uint64_t other = word ^ watched;
   uint64_t equal = (other - kOnes) & ~other & kHighBits;
-  return (below_32 | equal) != 0;
+  return below_32 | equal;
 }
+
+// The end of the run of plain bytes of |text| that starts before |from| and
+// goes on at most to |limit| (not past |size|, the bytes there are).
+inline size_t plain_run_end(const ByteTable& table, uint64_t watched, const char* text, size_t from,
+                            size_t limit, size_t size) {
+  size_t end = from;
+  while (end < limit) {
+    // Word by word only where the first byte in memory is the lowest.
+    if (std::endian::native != std::endian::little || end + 8 > size) {
+      while (end < limit && !table[static_cast<unsigned char>(text[end])]) ++end;
+      return end;
+    }
+    uint64_t word;
+    std::memcpy(&word, text + end, 8);
+    uint64_t bits = candidate_bits(word, watched);
+    if (bits == 0) {
+      end += 8;
+      continue;
+    }
+    end += static_cast<size_t>(std::countr_zero(bits)) / 8;
+    if (end >= limit || table[static_cast<unsigned char>(text[end])]) break;
+    ++end;  // a control byte that is plain after all
+  }
+  return end < limit ? end : limit;
+}
+
+bool has_line_feed(std::string_view text) { return text.find('\n') != std::string_view::npos; }
 
 // Writes |text| into the line: a control string may hold any byte, a line
 // feed too, which goes out as carriage return + line feed like any other.
-void write_string(PrinterStream& printer, LineInProgress& line, const std::string& text) {
-  bool line_feed = false;
-  for (char c : text) line_feed |= c == '\n';
-  if (line_feed) {
+void write_string(PrinterStream& printer, LineInProgress& line, std::string_view text) {
+  if (has_line_feed(text)) {
     write_text(printer, text);
   } else {
     write_plain(printer, text.data(), text.size());
   }
   line.bytes += static_cast<int64_t>(text.size());
+}
+
+// The same for a comment's highlight string, whose line feeds the layout
+// looked for once.
+inline void write_highlight(PrinterStream& printer, LineInProgress& line,
+                            const HighlightString& text) {
+  if (text.line_feed) {
+    write_text(printer, text.bytes);
+  } else {
+    write_plain(printer, text.bytes.data(), text.bytes.size());
+  }
+  line.bytes += static_cast<int64_t>(text.bytes.size());
 }
 
 // The number field of |value|: right-aligned in four columns, as "%4d"
@@ -172,7 +213,7 @@ size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool
   if (c == '/') {
     if (layout.highlighting && state.comment_state == kNoComment && has_next &&
         (next == '*' || next == '/')) {
-      write_string(printer, line, codes.highlight_on);
+      write_highlight(printer, line, layout.highlight_on);
       state.comment_state = next == '*' ? kBlockComment : kLineComment;
     }
     write_plain(printer, "/", 1);
@@ -183,7 +224,7 @@ size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool
       write_plain(printer, "*/", 2);
       line.column += 2;
       line.bytes += 2;
-      write_string(printer, line, codes.highlight_off);
+      write_highlight(printer, line, layout.highlight_off);
       state.comment_state = kNoComment;
       taken = 1;
     } else {
@@ -228,6 +269,10 @@ LineLayout line_layout() {
   layout.line_numbers = settings.style_flags & STYLE_LINE_NUMBERS;
   layout.highlighting = settings.style_flags & STYLE_HIGHLIGHT_COMMENTS;
   layout.control_codes = settings.style_flags & STYLE_CONTROL_CODES;
+  layout.highlight_on = {printer_definition.highlight_on,
+                         has_line_feed(printer_definition.highlight_on)};
+  layout.highlight_off = {printer_definition.highlight_off,
+                          has_line_feed(printer_definition.highlight_off)};
   int16_t next = kRulerSize;
   layout.stop_from[kRulerSize] = next;
   for (int at = kRulerSize - 1; at >= 0; --at) {
@@ -256,8 +301,7 @@ void begin_line(const LineLayout& layout, LineInProgress& line, PrinterStream& p
   line.bytes = bytes;
   line.column = bytes;
   line.prefix_length = bytes;
-  if (state.comment_state != kNoComment)
-    write_string(printer, line, printer_definition.highlight_on);
+  if (state.comment_state != kNoComment) write_highlight(printer, line, layout.highlight_on);
 }
 
 namespace {
@@ -323,13 +367,7 @@ ScanResult format_bytes(const LineLayout& layout, LineInProgress& line, const ch
       if (room > 1) {
         limit = static_cast<uint64_t>(room) < size - i ? i + static_cast<size_t>(room) : size;
       }
-      while (end + 8 <= limit) {
-        uint64_t word;
-        std::memcpy(&word, text + end, 8);
-        if (may_hold_special(word, watched)) break;
-        end += 8;
-      }
-      while (end < limit && !(*table)[static_cast<unsigned char>(text[end])]) ++end;
+      end = plain_run_end(*table, watched, text, end, limit, size);
       write_plain(printer, text + i, end - i);
       column += static_cast<int64_t>(end - i);
       bytes += static_cast<int64_t>(end - i);
@@ -426,8 +464,7 @@ LineResult end_line(const LineLayout& layout, LineInProgress& line, PrinterStrea
     if (line.wrap_due) wrap(layout, line, printer);
     special_byte(layout, line, line.held, false, '\0', printer);
   }
-  if (state.comment_state != kNoComment)
-    write_string(printer, line, printer_definition.highlight_off);
+  if (state.comment_state != kNoComment) write_highlight(printer, line, layout.highlight_off);
   if (state.comment_state == kLineComment) state.comment_state = kNoComment;
   state.line_counter = static_cast<int32_t>(static_cast<uint32_t>(state.line_counter) + 1u);
   write_line_end(printer);

@@ -1,6 +1,7 @@
 #include "format/page_printer.h"
 
-#include <cstdio>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -20,14 +21,23 @@ int32_t page_end() {
 // the marker at |marker|, ending the template after it; characters that would
 // land before column 0 are dropped.
 void fill_page_number(std::string& line_template, size_t marker, int32_t page_number) {
-  std::string number(16, '\0');
-  int length = std::snprintf(number.data(), number.size(), "%4d", page_number);
-  number.resize(static_cast<size_t>(length));
+  std::array<char, 16> digits{};
+  size_t at = digits.size();
+  bool negative = page_number < 0;
+  uint32_t magnitude =
+      negative ? 0u - static_cast<uint32_t>(page_number) : static_cast<uint32_t>(page_number);
+  do {
+    digits[--at] = static_cast<char>('0' + magnitude % 10u);
+    magnitude /= 10u;
+  } while (magnitude != 0);
+  if (negative) digits[--at] = '-';
+  while (digits.size() - at < 4) digits[--at] = ' ';
+  std::string_view number(digits.data() + at, digits.size() - at);
   size_t start = marker >= 4 ? marker - 4 : 0;
   size_t dropped = marker >= 4 ? 0 : 4 - marker;
   if (dropped > number.size()) dropped = number.size();
   line_template.resize(start);
-  line_template.append(number, dropped);
+  line_template.append(number.substr(dropped));
 }
 
 // The progress count before each printed line: the bytes of the file still to
@@ -108,8 +118,7 @@ LineResult print_source_line(const LineLayout& layout, TextFile& source, CodePag
   begin_line(layout, line, printer);
   // A file not converted (no code page, or one found not to be UTF-8) is
   // formatted as it stands in the buffer.
-  if (code_page != nullptr && code_page_is_open(*code_page) &&
-      code_page->coding != FileCoding::kUnchanged) {
+  if (code_page != nullptr && code_page->coding != FileCoding::kUnchanged) {
     format_converted_line(layout, line, source, *code_page, printer);
   } else {
     format_buffered_line(layout, line, source, printer);
@@ -130,6 +139,8 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
   if (settings.run_flags & RUN_FOOTER) footer_marker = footer_template.find('#');
 
   const LineLayout layout = line_layout();
+  // Lines are converted only with a code page.
+  if (code_page != nullptr && !code_page_is_open(*code_page)) code_page = nullptr;
   const int32_t end = page_end();
   // A page without a body line would never read the file; such a layout is
   // refused before the run, and here it only must not loop.

@@ -52,6 +52,14 @@ constexpr int kKeyEnter = 13;
 // carriage return.
 constexpr size_t kCountText = 13;
 
+// The start of the count texts of one ten thousand: "\r" and the digits
+// before the last four; |text| is copied whole, |length| bytes count.
+struct CountPrefix {
+  uint32_t high = UINT32_MAX;  // none yet
+  std::array<char, 8> text{};
+  size_t length = 0;
+};
+
 struct ConsoleState {
   bool ready = false;
   bool terminal = false;
@@ -69,6 +77,7 @@ struct ConsoleState {
   // bytes of |held_counts|.
   std::vector<char> held_counts = std::vector<char>(kConsoleBuffer);
   size_t held_used = 0;
+  CountPrefix count_prefix;
 };
 
 // Set up on first use, which is meant to come before any other output (after
@@ -76,18 +85,21 @@ struct ConsoleState {
 // terminal stdout gets a large buffer, which must outlive every static object
 // because the C library flushes stdout at exit after they are gone; so it is
 // created once and never destroyed.
-ConsoleState& console() {
-  static ConsoleState state;
-  if (!state.ready) {
-    state.ready = true;
-    state.terminal = isatty(STDOUT_FILENO) == 1;
-    if (!state.terminal) {
-      // Not zeroed: only the pages that output reaches are ever set up.
-      static char* const bytes = std::make_unique_for_overwrite<char[]>(kConsoleBuffer).release();
-      std::setvbuf(stdout, bytes, _IOFBF, kConsoleBuffer);
-    }
+ConsoleState g_console;
+
+[[gnu::noinline]] void set_up_console(ConsoleState& state) {
+  state.ready = true;
+  state.terminal = isatty(STDOUT_FILENO) == 1;
+  if (!state.terminal) {
+    // Not zeroed: only the pages that output reaches are ever set up.
+    static char* const bytes = std::make_unique_for_overwrite<char[]>(kConsoleBuffer).release();
+    std::setvbuf(stdout, bytes, _IOFBF, kConsoleBuffer);
   }
-  return state;
+}
+
+inline ConsoleState& console() {
+  if (!g_console.ready) set_up_console(g_console);
+  return g_console;
 }
 
 int64_t monotonic_now() {
@@ -261,34 +273,44 @@ int read_escape_sequence() {
   return 0;
 }
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Sets |prefix| to the count text's start for the counts of |high| ten
+// thousands: the carriage return and the digits before the last four, at
+// least one ("%05u" pads a count below 10000 to five digits).
+[[gnu::noinline]] void set_count_prefix(CountPrefix& prefix, uint32_t high) {
+  prefix.high = high;
+  std::array<char, 8> digits{};
+  size_t at = digits.size();
+  do {
+    digits[--at] = static_cast<char>('0' + high % 10u);
+    high /= 10u;
+  } while (high != 0);
+  prefix.text.fill('\0');
+  prefix.text[0] = '\r';
+  std::memcpy(prefix.text.data() + 1, digits.data() + at, digits.size() - at);
+  prefix.length = 1 + digits.size() - at;
+}
+
 // "\r%05u\r", or "\r%05u \r" when |later|, at |text|, which has room for
-// kCountText bytes; returns the length. It runs once for every printed line:
-// the digits are written two at a time where they stand, the last four and
-// the rest worked out side by side.
-size_t format_count(char* text, uint32_t value, bool later) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  size_t width = 5 + (value >= 100000u) + (value >= 1000000u) + (value >= 10000000u) +
-                 (value >= 100000000u) + (value >= 1000000000u);
+// kCountText bytes; returns the length. It runs once for every printed line.
+// Counts follow one another closely, so the digits before the last four are
+// mostly those of the count before: |prefix| keeps them.
+inline size_t format_count(char* text, uint32_t value, bool later, CountPrefix& prefix) {
   uint32_t high = value / 10000u;
-  uint32_t low = value % 10000u;
-  char* const first = text + 1;
-  char* end = first + width;
-  std::memcpy(end - 2, kPairs + 2 * (low % 100u), 2);
-  std::memcpy(end - 4, kPairs + 2 * (low / 100u), 2);
-  char* at = end - 4;
-  while (at - first >= 2) {
-    std::memcpy(at - 2, kPairs + 2 * (high % 100u), 2);
-    high /= 100u;
-    at -= 2;
-  }
-  if (at > first) at[-1] = static_cast<char>('0' + high);
-  text[0] = '\r';
-  if (later) *end++ = ' ';
-  *end++ = '\r';
-  return static_cast<size_t>(end - text);
+  uint32_t low = value - high * 10000u;
+  if (high != prefix.high) set_count_prefix(prefix, high);
+  std::memcpy(text, prefix.text.data(), prefix.text.size());
+  char* at = text + prefix.length;
+  std::memcpy(at, kDigitPairs + 2 * (low / 100u), 2);
+  std::memcpy(at + 2, kDigitPairs + 2 * (low % 100u), 2);
+  at += 4;
+  if (later) *at++ = ' ';
+  *at++ = '\r';
+  return static_cast<size_t>(at - text);
 }
 
 // Writes the counts gathered off a terminal.
@@ -303,7 +325,8 @@ void write_pending_progress(ConsoleState& state) {
   write_held_counts(state);
   if (state.count_pending) {
     std::array<char, kCountText> text;
-    size_t length = format_count(text.data(), state.pending_count, state.pending_later);
+    size_t length =
+        format_count(text.data(), state.pending_count, state.pending_later, state.count_prefix);
     std::fwrite(text.data(), 1, length, stdout);
     state.count_pending = false;
   }
@@ -386,7 +409,8 @@ void console_progress_count(uint32_t value, bool later) {
     // One count per printed line: gathered here and handed to stdout in
     // large pieces, before any other output.
     if (state.held_counts.size() - state.held_used < kCountText) write_held_counts(state);
-    state.held_used += format_count(state.held_counts.data() + state.held_used, value, later);
+    state.held_used +=
+        format_count(state.held_counts.data() + state.held_used, value, later, state.count_prefix);
     return;
   }
   state.pending_progress.clear();

@@ -312,11 +312,18 @@ TEST_F(ConsoleTest, EveryProgressCountOffATerminal) {
     console_progress_count(4294967295u, true);
     console_write("Printed\n");
     for (uint32_t i = 0; i < 20000; ++i) console_progress_count(i, true);
+    // Down, as a file's counts go, across ten thousands and lengths.
+    for (uint32_t i = 1000030; i > 0; i = i > 7919 ? i - 7919 : 0) console_progress_count(i, true);
     console_flush();
   }
   close(fd);
   std::string many;
   for (uint32_t i = 0; i < 20000; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "\r%05u \r", i);
+    many += text;
+  }
+  for (uint32_t i = 1000030; i > 0; i = i > 7919 ? i - 7919 : 0) {
     char text[32];
     std::snprintf(text, sizeof text, "\r%05u \r", i);
     many += text;

@@ -23,6 +23,7 @@ bool drain(PrinterStream& stream) {
     stream.used = 0;
     if (!ok) {
       stream.failed = true;
+      stream.room = 0;
       stream.reason = stream.sink->reason;
       return false;
     }
@@ -38,6 +39,7 @@ size_t make_room(PrinterStream& stream) {
   if (room > 0) return room;
   if (stream.buffer.size() < kStreamBuffer) {
     stream.buffer.resize(std::clamp(stream.buffer.size() * 2, kFirstStreamBuffer, kStreamBuffer));
+    stream.room = stream.buffer.size();
   } else if (!drain(stream)) {
     return 0;
   }
@@ -63,6 +65,7 @@ void attach_destination(PrinterStream& stream, std::unique_ptr<Destination> sink
   stream.sink = std::move(sink);
   stream.buffer.assign(kFirstStreamBuffer, '\0');
   stream.used = 0;
+  stream.room = stream.buffer.size();
   stream.failed = false;
   stream.reason.clear();
 }
@@ -120,6 +123,7 @@ bool flush_destination(PrinterStream& stream) {
   if (!drain(stream)) return false;
   if (!stream.sink->flush()) {
     stream.failed = true;
+    stream.room = stream.used;
     stream.reason = stream.sink->reason;
     return false;
   }
@@ -132,12 +136,14 @@ bool close_destination(PrinterStream& stream) {
   if (!stream.sink->finish() && ok) {
     ok = false;
     stream.failed = true;
+    stream.room = stream.used;
     stream.reason = stream.sink->reason;
   }
   stream.sink.reset();
   stream.buffer.clear();
   stream.buffer.shrink_to_fit();
   stream.used = 0;
+  stream.room = 0;
   return ok;
 }
 

@@ -49,6 +49,10 @@ struct PrinterStream {
   std::unique_ptr<Destination> sink;  // null until opened
   std::vector<char> buffer;           // translated bytes not yet handed on
   size_t used = 0;
+  // How far the inline writers may fill the buffer: its size, or no further
+  // than |used| once the stream failed, so that one comparison sends every
+  // write that needs a look to the slow path.
+  size_t room = 0;
   bool failed = false;
   std::string reason;  // the destination's reason for the first failure
 };
@@ -83,7 +87,7 @@ void write_text(PrinterStream& stream, std::string_view bytes);
 // path for the text of a line, copied straight into the buffer.
 void write_plain_slow(PrinterStream& stream, const char* bytes, size_t size);
 inline void write_plain(PrinterStream& stream, const char* bytes, size_t size) {
-  if (!stream.failed && size <= stream.buffer.size() - stream.used) {
+  if (size <= stream.room - stream.used) {
     char* to = stream.buffer.data() + stream.used;
     // Most runs are short: copied in two overlapping moves of fixed size
     // rather than by a call.
@@ -109,7 +113,7 @@ inline void write_plain(PrinterStream& stream, const char* bytes, size_t size) {
 // Writes |count| blanks.
 void write_blanks_slow(PrinterStream& stream, size_t count);
 inline void write_blanks(PrinterStream& stream, size_t count) {
-  if (!stream.failed && count <= stream.buffer.size() - stream.used) {
+  if (count <= stream.room - stream.used) {
     std::memset(stream.buffer.data() + stream.used, ' ', count);
     stream.used += count;
     return;
