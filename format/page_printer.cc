@@ -43,18 +43,31 @@ void fill_page_number(std::string& line_template, size_t marker, int32_t page_nu
 // The progress count before each printed line: the bytes of the file still to
 // read once the next source line is read. That line's end is known only once
 // it is formatted; the counts wait for it and are shown then, so the console
-// gets the same counts in the same order.
+// gets the same counts in the same order. They go to the console a batch at a
+// time, and always before print_file returns.
 struct Progress {
   uint32_t file_size = 0;
   uint32_t left = 0;    // the count shown last
   int64_t waiting = 0;  // counts waiting for the end of the next line
+  std::array<uint32_t, 64> batch{};
+  size_t batched = 0;
 };
+
+void show_batch(Progress& progress) {
+  console_progress_counts(progress.batch.data(), progress.batched);
+  progress.batched = 0;
+}
+
+void show_count(Progress& progress, uint32_t value) {
+  if (progress.batched == progress.batch.size()) show_batch(progress);
+  progress.batch[progress.batched++] = value;
+}
 
 // Shows the waiting counts, now that the next line has been read (or the
 // file has ended).
 void show_waiting_counts(Progress& progress, const TextFile& source) {
   progress.left = progress.file_size - static_cast<uint32_t>(source.position);
-  for (; progress.waiting > 0; --progress.waiting) console_progress_count(progress.left, true);
+  for (; progress.waiting > 0; --progress.waiting) show_count(progress, progress.left);
 }
 
 // Shows the waiting counts when printing stops before the next line is
@@ -71,7 +84,7 @@ void show_counts_before_stop(Progress& progress, TextFile& source) {
               ? static_cast<uint64_t>(static_cast<const char*>(feed) - unread.data()) + 1
               : unread.size();
       progress.left = progress.file_size - static_cast<uint32_t>(source.position + line);
-      for (; progress.waiting > 0; --progress.waiting) console_progress_count(progress.left, true);
+      for (; progress.waiting > 0; --progress.waiting) show_count(progress, progress.left);
       return;
     }
     if (!read_more(source) && !source.ended) return;
@@ -188,6 +201,7 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
       // The first failure is kept by the stream; the rest of the file is not tried.
       if (printer.failed) {
         show_counts_before_stop(progress, source);
+        show_batch(progress);
         return STATUS_DESTINATION_FAILED;
       }
       ++page_line;
@@ -195,7 +209,8 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
     page_number = static_cast<int32_t>(static_cast<uint32_t>(page_number) + 1u);
   }
 
-  console_progress_count(progress.left, true);
+  show_count(progress, progress.left);
+  show_batch(progress);
   // The file counts as printed only once the destination accepted every byte.
   if (!flush_destination(printer)) return STATUS_DESTINATION_FAILED;
   return STATUS_OK;

@@ -427,6 +427,27 @@ void console_progress_count(uint32_t value, bool later) {
   }
 }
 
+void console_progress_counts(const uint32_t* values, size_t count) {
+  ConsoleState& state = console();
+  if (state.terminal) {
+    for (size_t i = 0; i < count; ++i) console_progress_count(values[i], true);
+    return;
+  }
+  while (count > 0) {
+    size_t room = (state.held_counts.size() - state.held_used) / kCountText;
+    if (room == 0) {
+      write_held_counts(state);
+      continue;
+    }
+    size_t take = count < room ? count : room;
+    char* at = state.held_counts.data() + state.held_used;
+    for (size_t i = 0; i < take; ++i) at += format_count(at, values[i], true, state.count_prefix);
+    state.held_used = static_cast<size_t>(at - state.held_counts.data());
+    values += take;
+    count -= take;
+  }
+}
+
 void console_flush() {
   write_pending_progress(console());
   std::fflush(stdout);

@@ -113,8 +113,18 @@ inline void write_plain(PrinterStream& stream, const char* bytes, size_t size) {
 // Writes |count| blanks.
 void write_blanks_slow(PrinterStream& stream, size_t count);
 inline void write_blanks(PrinterStream& stream, size_t count) {
-  if (count <= stream.room - stream.used) {
-    std::memset(stream.buffer.data() + stream.used, ' ', count);
+  size_t room = stream.room - stream.used;
+  if (count <= room) {
+    char* to = stream.buffer.data() + stream.used;
+    if (count <= 16 && room >= 16) {
+      // The blanks of a tab: two fixed stores. The bytes stored past
+      // |count| are not output; what follows writes over them.
+      constexpr uint64_t kBlanks = 0x2020202020202020u;
+      std::memcpy(to, &kBlanks, 8);
+      std::memcpy(to + 8, &kBlanks, 8);
+    } else {
+      std::memset(to, ' ', count);
+    }
     stream.used += count;
     return;
   }

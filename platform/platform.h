@@ -218,6 +218,8 @@ void console_progress(std::string_view text);
 // and the latest one is shown at most about ten times a second (and always
 // before any other output).
 void console_progress_count(uint32_t value, bool later);
+// The same for |count| later counts in a row.
+void console_progress_counts(const uint32_t* values, size_t count);
 void console_flush();
 
 // The reason for a failure, as one line on standard error: "vesk: NAME: REASON".
