@@ -314,6 +314,10 @@ TEST_F(ConsoleTest, EveryProgressCountOffATerminal) {
     for (uint32_t i = 0; i < 20000; ++i) console_progress_count(i, true);
     // Down, as a file's counts go, across ten thousands and lengths.
     for (uint32_t i = 1000030; i > 0; i = i > 7919 ? i - 7919 : 0) console_progress_count(i, true);
+    // In a batch larger than what the console holds back at a time.
+    std::vector<uint32_t> batch;
+    for (uint32_t i = 0; i < 9000; ++i) batch.push_back(9000000 - 997 * i);
+    console_progress_counts(batch.data(), batch.size());
     console_flush();
   }
   close(fd);
@@ -326,6 +330,11 @@ TEST_F(ConsoleTest, EveryProgressCountOffATerminal) {
   for (uint32_t i = 1000030; i > 0; i = i > 7919 ? i - 7919 : 0) {
     char text[32];
     std::snprintf(text, sizeof text, "\r%05u \r", i);
+    many += text;
+  }
+  for (uint32_t i = 0; i < 9000; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "\r%05u \r", 9000000 - 997 * i);
     many += text;
   }
   EXPECT_EQ(
