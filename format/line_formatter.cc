@@ -148,7 +148,7 @@ void number_field(int64_t value, LineFormatterState& state) {
 
 // The number field of the state's line counter: one step on from the last
 // line's field when the counter went up by one, else converted afresh.
-std::string_view counter_field(LineFormatterState& state) {
+[[gnu::always_inline]] inline std::string_view counter_field(LineFormatterState& state) {
   int32_t value = state.line_counter;
   std::array<char, 16>& field = state.number_field;
   if (value != state.field_value) {
@@ -282,7 +282,9 @@ LineLayout line_layout() {
   return layout;
 }
 
-void begin_line(const LineLayout& layout, LineInProgress& line, PrinterStream& printer) {
+namespace {
+[[gnu::always_inline]] inline void begin_line_inline(const LineLayout& layout, LineInProgress& line,
+                                                     PrinterStream& printer) {
   LineFormatterState& state = line_formatter_state;
   // Field by field: the record is read back at once, piece by piece.
   line.lines_used = 1;
@@ -304,14 +306,22 @@ void begin_line(const LineLayout& layout, LineInProgress& line, PrinterStream& p
   if (state.comment_state != kNoComment) write_highlight(printer, line, layout.highlight_on);
 }
 
+}  // namespace
+
+void begin_line(const LineLayout& layout, LineInProgress& line, PrinterStream& printer) {
+  begin_line_inline(layout, line, printer);
+}
+
 namespace {
 
 // Formats |text| into the line; the one loop behind format_piece and
 // format_scan. The line's counters live in locals while plain bytes are
 // copied, so that the copies into the stream cannot make them be read back.
 template <int kMode>
-ScanResult format_bytes(const LineLayout& layout, LineInProgress& line, const char* text,
-                        size_t size, bool more_follows, PrinterStream& printer) {
+[[gnu::always_inline]] inline ScanResult format_bytes(const LineLayout& layout,
+                                                      LineInProgress& line, const char* text,
+                                                      size_t size, bool more_follows,
+                                                      PrinterStream& printer) {
   ScanResult result;
   size_t i = 0;
   // After a zero byte the line's text is over; only its end is looked for.
@@ -375,6 +385,16 @@ ScanResult format_bytes(const LineLayout& layout, LineInProgress& line, const ch
       i = end;
       continue;
     }
+    if (c == kTab) {
+      wrap_if_due();
+      int64_t blanks = tab_blanks(layout, column, bytes - line.prefix_length);
+      write_blanks(printer, static_cast<size_t>(blanks));
+      column += blanks;
+      bytes += blanks;
+      wrap_due = column >= line_columns;
+      ++i;
+      continue;
+    }
     if constexpr (kMode != kScanPiece) {
       if (c == '\n') {
         save();
@@ -411,15 +431,6 @@ ScanResult format_bytes(const LineLayout& layout, LineInProgress& line, const ch
       return skip_cut_text(i + 1);
     }
     wrap_if_due();
-    if (c == kTab) {
-      int64_t blanks = tab_blanks(layout, column, bytes - line.prefix_length);
-      write_blanks(printer, static_cast<size_t>(blanks));
-      column += blanks;
-      bytes += blanks;
-      wrap_due = column >= line_columns;
-      ++i;
-      continue;
-    }
     if ((c == '/' || c == '*') && i + 1 == size) {
       // Whether it opens or closes a comment depends on the next piece.
       save();
@@ -457,7 +468,10 @@ ScanResult format_scan(const LineLayout& layout, LineInProgress& line, std::stri
   return format_bytes<kScanLines>(layout, line, text.data(), text.size(), more_follows, printer);
 }
 
-LineResult end_line(const LineLayout& layout, LineInProgress& line, PrinterStream& printer) {
+namespace {
+[[gnu::always_inline]] inline LineResult end_line_inline(const LineLayout& layout,
+                                                         LineInProgress& line,
+                                                         PrinterStream& printer) {
   LineFormatterState& state = line_formatter_state;
   if (line.holding) {
     line.holding = false;
@@ -469,6 +483,33 @@ LineResult end_line(const LineLayout& layout, LineInProgress& line, PrinterStrea
   state.line_counter = static_cast<int32_t>(static_cast<uint32_t>(state.line_counter) + 1u);
   write_line_end(printer);
   return LineResult{line.lines_used, line.form_feed};
+}
+}  // namespace
+
+LineResult end_line(const LineLayout& layout, LineInProgress& line, PrinterStream& printer) {
+  return end_line_inline(layout, line, printer);
+}
+
+LineResult format_source_line(const LineLayout& layout, TextFile& source, PrinterStream& printer) {
+  LineInProgress line;
+  begin_line_inline(layout, line, printer);
+  const bool text_mode = !source.byte_for_byte;
+  bool more_follows = true;
+  for (;;) {
+    std::string_view unread = unread_bytes(source);
+    ScanResult scan = text_mode ? format_bytes<kScanTextLines>(layout, line, unread.data(),
+                                                               unread.size(), more_follows, printer)
+                                : format_bytes<kScanLines>(layout, line, unread.data(),
+                                                           unread.size(), more_follows, printer);
+    take_bytes(source, scan.taken);
+    if (scan.line_ended) break;
+    if (!read_more(source)) {
+      // The file ends the line; a carriage return held back is its last byte.
+      if (unread_bytes(source).empty()) break;
+      more_follows = false;
+    }
+  }
+  return end_line_inline(layout, line, printer);
 }
 
 LineResult format_line(const LineLayout& layout, std::string_view source_line,

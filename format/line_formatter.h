@@ -106,6 +106,10 @@ ScanResult format_scan(const LineLayout& layout, LineInProgress& line, std::stri
 // Ends the line: the comment state's closing string and the line end.
 LineResult end_line(const LineLayout& layout, LineInProgress& line, PrinterStream& printer);
 
+// Formats and writes the next line of |source| straight from its read
+// buffer, reading on while the line's end is not in the buffer.
+LineResult format_source_line(const LineLayout& layout, TextFile& source, PrinterStream& printer);
+
 // Formats and writes |source_line| (without its line feed) whole: every
 // printed line it makes, each with its line end.
 LineResult format_line(const LineLayout& layout, std::string_view source_line,

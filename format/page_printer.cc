@@ -104,38 +104,20 @@ void format_converted_line(const LineLayout& layout, LineInProgress& line, TextF
   }
 }
 
-// Formats the next source line straight from the read buffer, reading on
-// while its end is not in the buffer.
-void format_buffered_line(const LineLayout& layout, LineInProgress& line, TextFile& source,
-                          PrinterStream& printer) {
-  const bool text_mode = !source.byte_for_byte;
-  bool more_follows = true;
-  for (;;) {
-    ScanResult scan =
-        format_scan(layout, line, unread_bytes(source), text_mode, more_follows, printer);
-    take_bytes(source, scan.taken);
-    if (scan.line_ended) return;
-    if (!read_more(source)) {
-      // The file ends the line; a carriage return held back is its last byte.
-      if (unread_bytes(source).empty()) return;
-      more_follows = false;
-    }
-  }
-}
-
 // Formats the next source line; the counts that waited for its end are shown
 // once it is read.
 LineResult print_source_line(const LineLayout& layout, TextFile& source, CodePage* code_page,
                              PrinterStream& printer, Progress& progress) {
-  LineInProgress line;
-  begin_line(layout, line, printer);
   // A file not converted (no code page, or one found not to be UTF-8) is
   // formatted as it stands in the buffer.
-  if (code_page != nullptr && code_page->coding != FileCoding::kUnchanged) {
-    format_converted_line(layout, line, source, *code_page, printer);
-  } else {
-    format_buffered_line(layout, line, source, printer);
+  if (code_page == nullptr || code_page->coding == FileCoding::kUnchanged) {
+    LineResult result = format_source_line(layout, source, printer);
+    show_waiting_counts(progress, source);
+    return result;
   }
+  LineInProgress line;
+  begin_line(layout, line, printer);
+  format_converted_line(layout, line, source, *code_page, printer);
   show_waiting_counts(progress, source);
   return end_line(layout, line, printer);
 }
