@@ -67,11 +67,14 @@ for pair in "out.prn nhchd.prn" "out.txt nhchd.txt" "plain.prn plain.prn" "plain
   cmp "$1" "$ref/$2" || { echo "OUTPUT DIFFERS from the base program: $1"; exit 1; }
 done
 echo "outputs (printer and console) identical to the base program's: yes"
-timed 5 "'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt" \
-  "'$vesk' big.c /PD:plain.prn > console.txt" \
+# Each command writes files of its own: truncating a file whose last
+# contents are still being written back waits for the disk, and that wait
+# belongs to whichever command wrote the file before.
+timed 9 "'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt" \
+  "'$vesk' big.c /PD:plain.prn > plain-console.txt" \
   "pr -n -h big.c big.c > out.pr" \
   "cat big.c > out.cat" \
-  "'$base' big.c /N /HC /HD /PD:out.prn > console.txt"
+  "'$base' big.c /N /HC /HD /PD:base.prn > base-console.txt"
 t_n=$(timing 0 1); u_n=$(timing 0 2)
 t_plain=$(timing 1 1); u_plain=$(timing 1 2)
 t_pr=$(timing 2 1); u_pr=$(timing 2 2)
@@ -90,7 +93,7 @@ echo "== 2. progress count on a terminal"
 # Both under script, whose own start and relaying then weigh on both alike:
 # the console a terminal, and the console sent to /dev/null.
 timed 5 "script -qefc \"'$vesk' big.c /N /HC /HD /PD:out.prn\" /dev/null > console.txt" \
-  "script -qefc \"'$vesk' big.c /N /HC /HD /PD:out.prn > /dev/null\" /dev/null > console.txt"
+  "script -qefc \"'$vesk' big.c /N /HC /HD /PD:null.prn > /dev/null\" /dev/null > null-console.txt"
 t_term=$(timing 0 1); u_term=$(timing 0 2)
 t_file=$(timing 1 1); u_file=$(timing 1 2)
 line "/N /HC /HD, console a terminal" "$t_term" "$u_term" "console /dev/null" "$t_file" "$u_file" "(target < 1.05)"
