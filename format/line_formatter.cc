@@ -79,8 +79,8 @@ inline uint64_t candidate_bits(uint64_t word, uint64_t watched) {
   return below_32 | equal;
 }
 
-// The end of the run of plain bytes of |text| that starts before |from| and
-// goes on at most to |limit| (not past |size|, the bytes there are).
+// The end of a run of plain bytes of |text| that goes on from |from|, at most
+// to |limit|; the first |size| bytes of |text| may be read.
 inline size_t plain_run_end(const ByteTable& table, uint64_t watched, const char* text, size_t from,
                             size_t limit, size_t size) {
   size_t end = from;
@@ -283,6 +283,10 @@ LineLayout line_layout() {
 }
 
 namespace {
+
+// The start and the end of a line, inlined where a whole line is formatted in
+// one call (format_source_line); begin_line and end_line are the same for a
+// line formatted piece by piece.
 [[gnu::always_inline]] inline void begin_line_inline(const LineLayout& layout, LineInProgress& line,
                                                      PrinterStream& printer) {
   LineFormatterState& state = line_formatter_state;
@@ -314,8 +318,8 @@ void begin_line(const LineLayout& layout, LineInProgress& line, PrinterStream& p
 
 namespace {
 
-// Formats |text| into the line; the one loop behind format_piece and
-// format_scan. The line's counters live in locals while plain bytes are
+// Formats |text| into the line; the one loop behind format_piece,
+// format_scan and format_source_line. The line's counters live in locals while plain bytes are
 // copied, so that the copies into the stream cannot make them be read back.
 template <int kMode>
 [[gnu::always_inline]] inline ScanResult format_bytes(const LineLayout& layout,
@@ -469,6 +473,7 @@ ScanResult format_scan(const LineLayout& layout, LineInProgress& line, std::stri
 }
 
 namespace {
+
 [[gnu::always_inline]] inline LineResult end_line_inline(const LineLayout& layout,
                                                          LineInProgress& line,
                                                          PrinterStream& printer) {
@@ -484,6 +489,7 @@ namespace {
   write_line_end(printer);
   return LineResult{line.lines_used, line.form_feed};
 }
+
 }  // namespace
 
 LineResult end_line(const LineLayout& layout, LineInProgress& line, PrinterStream& printer) {
