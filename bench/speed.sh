@@ -92,7 +92,7 @@ if want 2; then
 echo "== 2. progress count on a terminal"
 # Both under script, whose own start and relaying then weigh on both alike:
 # the console a terminal, and the console sent to /dev/null.
-timed 5 "script -qefc \"'$vesk' big.c /N /HC /HD /PD:out.prn\" /dev/null > console.txt" \
+timed 9 "script -qefc \"'$vesk' big.c /N /HC /HD /PD:out.prn\" /dev/null > console.txt" \
   "script -qefc \"'$vesk' big.c /N /HC /HD /PD:null.prn > /dev/null\" /dev/null > null-console.txt"
 t_term=$(timing 0 1); u_term=$(timing 0 2)
 t_file=$(timing 1 1); u_file=$(timing 1 2)
