@@ -198,4 +198,35 @@ TEST_F(PrintRun, WithoutArgumentsShowsTheUsageFileAndReadsNoSettings) {
   EXPECT_EQ(result.out, kBanner + "\nError loading VESK.USG, Usage file.\n");
 }
 
+// On a terminal only some counts are shown, but the last one always reaches
+// the screen before the word that follows it.
+TEST_F(PrintRun, OnATerminalTheLastCountIsShownBeforePrinted) {
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text += "x\n";
+  write("a.c", text);
+  // script(1) gives the program a terminal and copies what it shows into .tty,
+  // every line feed as carriage return + line feed.
+  std::string command = "cd '" + dir_.string() +
+                        "' && env -i PATH=/usr/bin:/bin TZ=UTC script -qefc \"'" + binary_ +
+                        "' a.c /PD:out.prn\" /dev/null > .tty 2>&1 < /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string shown = read(".tty");
+  const std::string ending = "\r00000 \rPrinted\r\n";
+  ASSERT_GE(shown.size(), ending.size()) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - ending.size()), ending);
+  // Off a terminal every printed line gets its count: over 50,000 of them.
+  size_t counts = 0;
+  for (size_t at = shown.find(" \r"); at != std::string::npos; at = shown.find(" \r", at + 1)) {
+    ++counts;
+  }
+  EXPECT_LT(counts, 1000u);
+  std::string printed = read("out.prn");
+  size_t lines = 0;
+  for (size_t at = printed.find("x\r\n"); at != std::string::npos;
+       at = printed.find("x\r\n", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 50000u);
+}
+
 }  // namespace
