@@ -39,9 +39,10 @@ for i, (wall, cpu) in enumerate(best):
 PY
 }
 
-# The wall (1) or CPU (2) seconds of the i-th command of the last timed.
-# Usage: timing I FIELD
-timing() { cut -d' ' -f"$2" "$work/timed.$1"; }
+# "WALL CPU": the seconds of the i-th command of the last timed, e.g.
+# read -r wall cpu <<< "$(timing 0)".
+# Usage: timing I
+timing() { cat "$work/timed.$1"; }
 
 # $1 / $2 with two decimals.
 ratio() { python3 -c "print('%.2f' % ($1 / $2) if $2 > 0 else 'n/a')"; }

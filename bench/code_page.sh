@@ -29,9 +29,9 @@ timed 3 "'$vesk' ascii.c /N /HC /HD /PF:plain.def /PD:plain.prn > console.txt" \
   "'$vesk' utf8.c /N /HC /HD /PF:cp437.def /PD:utf8.prn > console.txt"
 # An all-ASCII file converts to itself.
 cmp plain.prn cp.prn
-w_plain=$(timing 0 1); c_plain=$(timing 0 2)
-w_cp=$(timing 1 1); c_cp=$(timing 1 2)
-w_utf8=$(timing 2 1); c_utf8=$(timing 2 2)
+read -r w_plain c_plain <<< "$(timing 0)"
+read -r w_cp c_cp <<< "$(timing 1)"
+read -r w_utf8 c_utf8 <<< "$(timing 2)"
 mb=$(size_mb ascii.c)
 mb_utf8=$(size_mb utf8.c)
 line() {  # label, megabytes, wall, cpu

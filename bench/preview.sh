@@ -17,8 +17,8 @@ cp "$definition" escp.def
 switches="/N /HC /HD /PF:escp.def"
 timed 3 "'$vesk' long.c $switches /PD:out.pdf > console.txt" \
   "'$vesk' long.c $switches /PD:out.prn > console.txt"
-t_pdf=$(timing 0 1)
-t_prn=$(timing 1 1)
+read -r t_pdf _ <<< "$(timing 0)"
+read -r t_prn _ <<< "$(timing 1)"
 pages=$(pdfinfo out.pdf | awk '/^Pages:/ { print $2 }')
 echo "preview: long.c, $megabytes MB, $pages pages, $(du -h out.pdf | cut -f1) of PDF"
 printf 'into .pdf : %6.3f s  %7.0f pages/s\n' "$t_pdf" "$(python3 -c "print($pages/$t_pdf)")"

@@ -75,11 +75,11 @@ timed 9 "'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt" \
   "pr -n -h big.c big.c > out.pr" \
   "cat big.c > out.cat" \
   "'$base' big.c /N /HC /HD /PD:base.prn > base-console.txt"
-t_n=$(timing 0 1); u_n=$(timing 0 2)
-t_plain=$(timing 1 1); u_plain=$(timing 1 2)
-t_pr=$(timing 2 1); u_pr=$(timing 2 2)
-t_cat=$(timing 3 1); u_cat=$(timing 3 2)
-t_base=$(timing 4 1); u_base=$(timing 4 2)
+read -r t_n u_n <<< "$(timing 0)"
+read -r t_plain u_plain <<< "$(timing 1)"
+read -r t_pr u_pr <<< "$(timing 2)"
+read -r t_cat u_cat <<< "$(timing 3)"
+read -r t_base u_base <<< "$(timing 4)"
 printf '%-34s %8.1f MB/s\n' "/N /HC /HD throughput" "$(python3 -c "print($mb/$t_n)")"
 printf '%-34s %8.1f MB/s\n' "pr -n throughput" "$(python3 -c "print($mb/$t_pr)")"
 printf '%-34s %8.2f x wall %8.2f x cpu  (target >= 4)\n' "/N /HC /HD throughput / pr -n" "$(ratio "$t_pr" "$t_n")" "$(ratio "$u_pr" "$u_n")"
@@ -94,8 +94,8 @@ echo "== 2. progress count on a terminal"
 # the console a terminal, and the console sent to /dev/null.
 timed 9 "script -qefc \"'$vesk' big.c /N /HC /HD /PD:out.prn\" /dev/null > console.txt" \
   "script -qefc \"'$vesk' big.c /N /HC /HD /PD:null.prn > /dev/null\" /dev/null > null-console.txt"
-t_term=$(timing 0 1); u_term=$(timing 0 2)
-t_file=$(timing 1 1); u_file=$(timing 1 2)
+read -r t_term u_term <<< "$(timing 0)"
+read -r t_file u_file <<< "$(timing 1)"
 line "/N /HC /HD, console a terminal" "$t_term" "$u_term" "console /dev/null" "$t_file" "$u_file" "(target < 1.05)"
 fi
 
@@ -121,9 +121,9 @@ sh -c "$(run_log "$base")"; cp print.log base.log
 sh -c "$(run_log "$vesk")"
 cmp print.log base.log || { echo "LOG DIFFERS from the base program's"; exit 1; }
 timed 3 "$(run_log "$vesk")"
-t_log=$(timing 0 1); u_log=$(timing 0 2)
+read -r t_log u_log <<< "$(timing 0)"
 timed 1 "$(run_log "$base")"
-t_log_base=$(timing 0 1); u_log_base=$(timing 0 2)
+read -r t_log_base u_log_base <<< "$(timing 0)"
 line "log run (incl. copying the log)" "$t_log" "$u_log" "base program" "$t_log_base" "$u_log_base" "(target <= 0.5)"
 rss=$(max_rss "$(run_log "$vesk")")
 rss_base=$(max_rss "$(run_log "$base")")
@@ -144,10 +144,10 @@ timed 3 "'$vesk' '*.c' /LF:print.log /PD:out.prn > console.txt" \
   "'$vesk' '*.c' /D:=01/01/80 /PD:out.prn > console.txt" \
   "'$base' '*.c' /LF:print.log /PD:out.prn > console.txt" \
   "'$base' '*.c' /D:=01/01/80 /PD:out.prn > console.txt"
-t_unchanged=$(timing 0 1); u_unchanged=$(timing 0 2)
-t_skip=$(timing 1 1); u_skip=$(timing 1 2)
-t_unchanged_base=$(timing 2 1); u_unchanged_base=$(timing 2 2)
-t_skip_base=$(timing 3 1); u_skip_base=$(timing 3 2)
+read -r t_unchanged u_unchanged <<< "$(timing 0)"
+read -r t_skip u_skip <<< "$(timing 1)"
+read -r t_unchanged_base u_unchanged_base <<< "$(timing 2)"
+read -r t_skip_base u_skip_base <<< "$(timing 3)"
 line "log run, all unchanged" "$t_unchanged" "$u_unchanged" "plain run, all skipped" "$t_skip" "$u_skip" "(target <= 1.2)"
 line "base: log run, all unchanged" "$t_unchanged_base" "$u_unchanged_base" "base: plain, skipped" "$t_skip_base" "$u_skip_base" "(for information)"
 cd ..
@@ -193,9 +193,9 @@ loop() { echo "for i in \$(seq 200); do $1; done"; }
 timed 5 "$(loop "'$vesk' t.c /PD:out.prn > /dev/null")" \
   "$(loop "'$base' t.c /PD:out.prn > /dev/null")" \
   "$(loop "cat t.c > out.cat")"
-t_tiny=$(timing 0 1); u_tiny=$(timing 0 2)
-t_tiny_base=$(timing 1 1); u_tiny_base=$(timing 1 2)
-t_tiny_cat=$(timing 2 1); u_tiny_cat=$(timing 2 2)
+read -r t_tiny u_tiny <<< "$(timing 0)"
+read -r t_tiny_base u_tiny_base <<< "$(timing 1)"
+read -r t_tiny_cat u_tiny_cat <<< "$(timing 2)"
 line "one tiny file (200 runs)" "$t_tiny" "$u_tiny" "cat of it (200 runs)" "$t_tiny_cat" "$u_tiny_cat" "(target <= 2)"
 line "one tiny file (200 runs)" "$t_tiny" "$u_tiny" "base program" "$t_tiny_base" "$u_tiny_base" "(for information)"
 cd ..

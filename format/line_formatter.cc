@@ -107,9 +107,11 @@ inline size_t plain_run_end(const ByteTable& table, uint64_t watched, const char
 bool has_line_feed(std::string_view text) { return text.find('\n') != std::string_view::npos; }
 
 // Writes |text| into the line: a control string may hold any byte, a line
-// feed too, which goes out as carriage return + line feed like any other.
-void write_string(PrinterStream& printer, LineInProgress& line, std::string_view text) {
-  if (has_line_feed(text)) {
+// feed too (|line_feed| says whether it does), which goes out as carriage
+// return + line feed like any other.
+inline void write_control(PrinterStream& printer, LineInProgress& line, std::string_view text,
+                          bool line_feed) {
+  if (line_feed) {
     write_text(printer, text);
   } else {
     write_plain(printer, text.data(), text.size());
@@ -117,33 +119,22 @@ void write_string(PrinterStream& printer, LineInProgress& line, std::string_view
   line.bytes += static_cast<int64_t>(text.size());
 }
 
-// The same for a comment's highlight string, whose line feeds the layout
-// looked for once.
+void write_string(PrinterStream& printer, LineInProgress& line, std::string_view text) {
+  write_control(printer, line, text, has_line_feed(text));
+}
+
+// A comment's highlight string, whose line feeds the layout looked for once.
 inline void write_highlight(PrinterStream& printer, LineInProgress& line,
                             const HighlightString& text) {
-  if (text.line_feed) {
-    write_text(printer, text.bytes);
-  } else {
-    write_plain(printer, text.bytes.data(), text.bytes.size());
-  }
-  line.bytes += static_cast<int64_t>(text.bytes.size());
+  write_control(printer, line, text.bytes, text.line_feed);
 }
 
 // The number field of |value|: right-aligned in four columns, as "%4d"
 // would write it, and a bar; set into the state's field.
-void number_field(int64_t value, LineFormatterState& state) {
-  bool negative = value < 0;
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+void number_field(int32_t value, LineFormatterState& state) {
   std::array<char, 16>& field = state.number_field;
-  size_t at = field.size();
-  field[--at] = '|';
-  do {
-    field[--at] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (negative) field[--at] = '-';
-  while (field.size() - at < 5) field[--at] = ' ';
-  state.number_length = field.size() - at;
+  field.back() = '|';
+  state.number_length = 1 + write_number_4d(value, field.data() + field.size() - 1);
 }
 
 // The number field of the state's line counter: one step on from the last
@@ -259,6 +250,19 @@ size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool
 }
 
 }  // namespace
+
+size_t write_number_4d(int32_t value, char* end) {
+  bool negative = value < 0;
+  uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  char* at = end;
+  do {
+    *--at = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) *--at = '-';
+  while (end - at < 4) *--at = ' ';
+  return static_cast<size_t>(end - at);
+}
 
 LineLayout line_layout() {
   LineLayout layout;

@@ -62,6 +62,11 @@ struct LineLayout {
 
 LineLayout line_layout();
 
+// Writes |value| as "%4d" would, right-aligned so that it ends just before
+// |end|, which has kNumberText bytes of room before it; returns the length.
+constexpr size_t kNumberText = 11;  // "-2147483648"
+size_t write_number_4d(int32_t value, char* end);
+
 // One line being formatted, from begin_line to end_line.
 struct LineInProgress {
   int64_t column = 0;         // printed columns of the current printed line

@@ -21,18 +21,9 @@ int32_t page_end() {
 // the marker at |marker|, ending the template after it; characters that would
 // land before column 0 are dropped.
 void fill_page_number(std::string& line_template, size_t marker, int32_t page_number) {
-  std::array<char, 16> digits{};
-  size_t at = digits.size();
-  bool negative = page_number < 0;
-  uint32_t magnitude =
-      negative ? 0u - static_cast<uint32_t>(page_number) : static_cast<uint32_t>(page_number);
-  do {
-    digits[--at] = static_cast<char>('0' + magnitude % 10u);
-    magnitude /= 10u;
-  } while (magnitude != 0);
-  if (negative) digits[--at] = '-';
-  while (digits.size() - at < 4) digits[--at] = ' ';
-  std::string_view number(digits.data() + at, digits.size() - at);
+  std::array<char, kNumberText> digits{};
+  size_t length = write_number_4d(page_number, digits.data() + digits.size());
+  std::string_view number(digits.data() + digits.size() - length, length);
   size_t start = marker >= 4 ? marker - 4 : 0;
   size_t dropped = marker >= 4 ? 0 : 4 - marker;
   if (dropped > number.size()) dropped = number.size();
@@ -63,11 +54,16 @@ void show_count(Progress& progress, uint32_t value) {
   progress.batch[progress.batched++] = value;
 }
 
+// Shows the waiting counts: what is left once |position| bytes are read.
+void show_waiting_counts_at(Progress& progress, uint64_t position) {
+  progress.left = progress.file_size - static_cast<uint32_t>(position);
+  for (; progress.waiting > 0; --progress.waiting) show_count(progress, progress.left);
+}
+
 // Shows the waiting counts, now that the next line has been read (or the
 // file has ended).
 void show_waiting_counts(Progress& progress, const TextFile& source) {
-  progress.left = progress.file_size - static_cast<uint32_t>(source.position);
-  for (; progress.waiting > 0; --progress.waiting) show_count(progress, progress.left);
+  show_waiting_counts_at(progress, source.position);
 }
 
 // Shows the waiting counts when printing stops before the next line is
@@ -83,8 +79,7 @@ void show_counts_before_stop(Progress& progress, TextFile& source) {
           feed != nullptr
               ? static_cast<uint64_t>(static_cast<const char*>(feed) - unread.data()) + 1
               : unread.size();
-      progress.left = progress.file_size - static_cast<uint32_t>(source.position + line);
-      for (; progress.waiting > 0; --progress.waiting) show_count(progress, progress.left);
+      show_waiting_counts_at(progress, source.position + line);
       return;
     }
     if (!read_more(source) && !source.ended) return;

@@ -320,6 +320,25 @@ void write_held_counts(ConsoleState& state) {
   state.held_used = 0;
 }
 
+// Off a terminal: |count| counts more for stdout, the held counts handed on
+// whenever the next counts would not fit behind them.
+[[gnu::always_inline]] inline void hold_counts(ConsoleState& state, const uint32_t* values,
+                                               size_t count, bool later) {
+  while (count > 0) {
+    size_t room = (state.held_counts.size() - state.held_used) / kCountText;
+    if (room == 0) {
+      write_held_counts(state);
+      continue;
+    }
+    size_t take = count < room ? count : room;
+    char* at = state.held_counts.data() + state.held_used;
+    for (size_t i = 0; i < take; ++i) at += format_count(at, values[i], later, state.count_prefix);
+    state.held_used = static_cast<size_t>(at - state.held_counts.data());
+    values += take;
+    count -= take;
+  }
+}
+
 // Writes the progress count held back on a terminal.
 void write_pending_progress(ConsoleState& state) {
   write_held_counts(state);
@@ -408,9 +427,7 @@ void console_progress_count(uint32_t value, bool later) {
   if (!state.terminal) {
     // One count per printed line: gathered here and handed to stdout in
     // large pieces, before any other output.
-    if (state.held_counts.size() - state.held_used < kCountText) write_held_counts(state);
-    state.held_used +=
-        format_count(state.held_counts.data() + state.held_used, value, later, state.count_prefix);
+    hold_counts(state, &value, 1, later);
     return;
   }
   state.pending_progress.clear();
@@ -433,19 +450,7 @@ void console_progress_counts(const uint32_t* values, size_t count) {
     for (size_t i = 0; i < count; ++i) console_progress_count(values[i], true);
     return;
   }
-  while (count > 0) {
-    size_t room = (state.held_counts.size() - state.held_used) / kCountText;
-    if (room == 0) {
-      write_held_counts(state);
-      continue;
-    }
-    size_t take = count < room ? count : room;
-    char* at = state.held_counts.data() + state.held_used;
-    for (size_t i = 0; i < take; ++i) at += format_count(at, values[i], true, state.count_prefix);
-    state.held_used = static_cast<size_t>(at - state.held_counts.data());
-    values += take;
-    count -= take;
-  }
+  hold_counts(state, values, count, true);
 }
 
 void console_flush() {
