@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -520,6 +521,221 @@ LineResult format_source_line(const LineLayout& layout, TextFile& source, Printe
     }
   }
   return end_line_inline(layout, line, printer);
+}
+
+SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, PrinterStream& printer,
+                                int64_t page_lines, std::span<uint64_t> line_ends) {
+  SimpleLines done;
+  // A highlight string with a line feed needs the stream's translation.
+  if (layout.highlight_on.line_feed || layout.highlight_off.line_feed) return done;
+  LineFormatterState& state = line_formatter_state;
+  const int mode = source.byte_for_byte ? kScanLines : kScanTextLines;
+  const char* const text = source.buffer.data();
+  const size_t size = source.buffer_end;
+  const size_t first = source.buffer_pos;
+  // Words may be read up to the end of the buffer, past the bytes read.
+  const size_t readable = source.buffer.size();
+  size_t at = first;
+  char* const out_begin = printer.buffer.data();
+  char* const out_end = out_begin + printer.room;
+  char* out = out_begin + printer.used;
+  const int64_t line_columns = layout.line_columns;
+  const std::string_view on = layout.highlight_on.bytes;
+  const std::string_view off = layout.highlight_off.bytes;
+  auto fits = [&](size_t count) { return count <= static_cast<size_t>(out_end - out); };
+  auto put = [&](std::string_view bytes) {
+    copy_bytes(out, bytes.data(), bytes.size());
+    out += bytes.size();
+  };
+
+  const size_t continuation = layout.continuation;
+  for (; done.lines < line_ends.size() && done.printed < page_lines; ++done.lines) {
+    // Nothing of a line that needs more stays written: the buffer goes back
+    // to where the line began, and the state changes only at its end.
+    char* const line_out = out;
+    int16_t comment = state.comment_state;
+    size_t i = at;
+
+    // The line's start: margin, number field, and the highlight of a block
+    // comment that goes on.
+    if (!fits(layout.margin + kNumberText + 1 + on.size())) break;
+    if (layout.margin > 0) {
+      std::memset(out, ' ', layout.margin);
+      out += layout.margin;
+    }
+    if (layout.line_numbers) put(counter_field(state));
+    const int64_t prefix = out - line_out;
+    int64_t column = prefix;
+    int64_t bytes = prefix;
+    bool wrap_due = false;
+    int64_t lines_used = 1;
+    // A full line goes on in a printed line of its own, while the page lines
+    // given last. Inlined, so that the line's counters stay in registers.
+    auto wrap = [&]() __attribute__((always_inline)) {
+      if (done.printed + lines_used >= page_lines || !fits(2 + continuation + 16)) return false;
+      put("\r\n");
+      std::memset(out, ' ', continuation);
+      out += continuation;
+      column = static_cast<int64_t>(continuation);
+      bytes = column;
+      ++lines_used;
+      wrap_due = false;
+      return true;
+    };
+    if (comment != kNoComment) {
+      put(on);
+      bytes += static_cast<int64_t>(on.size());
+    }
+    auto watch_of = [&] {
+      if (comment == kBlockComment) return static_cast<int>(kWatchStar);
+      if (comment == kNoComment && layout.highlighting) return static_cast<int>(kWatchSlash);
+      return static_cast<int>(kWatchNothing);
+    };
+    int watch = watch_of();
+    const ByteTable* table = &kTables[mode][watch];
+    uint64_t watched = kWatchedWord[watch];
+
+    bool ended = false;
+    while (i < size) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (!(*table)[c]) {
+        if (wrap_due && !wrap()) break;
+        // A run of plain bytes, no longer than what fits before the line is
+        // full (at least one byte), copied eight bytes at a time while it is
+        // looked for: the bytes copied past its end are written over later.
+        int64_t room = line_columns - column;
+        size_t most_bytes = 1;
+        if (room > 1) {
+          most_bytes =
+              static_cast<uint64_t>(room) < size - i ? static_cast<size_t>(room) : size - i;
+        }
+        // Whole words may be read and written while |count| is below this.
+        size_t out_room = static_cast<size_t>(out_end - out);
+        size_t in_room = readable - i;
+        size_t word_room = out_room < in_room ? out_room : in_room;
+        word_room = word_room >= 8 ? word_room - 7 : 0;
+        size_t count = 0;
+        while (count < most_bytes) {
+          if (count >= word_room) {
+            // Near the end of either buffer: byte by byte.
+            while (count < most_bytes && !(*table)[static_cast<unsigned char>(text[i + count])]) {
+              if (!fits(count + 1)) break;
+              out[count] = text[i + count];
+              ++count;
+            }
+            break;
+          }
+          uint64_t word;
+          std::memcpy(&word, text + i + count, 8);
+          std::memcpy(out + count, &word, 8);
+          uint64_t bits = std::endian::native == std::endian::little
+                              ? candidate_bits(word, watched)
+                              : kHighBits;  // elsewhere a word is looked at byte by byte
+          if (bits == 0) {
+            count += 8;
+            continue;
+          }
+          size_t at_flag = count + static_cast<size_t>(std::countr_zero(bits)) / 8;
+          if (std::endian::native != std::endian::little) at_flag = count;
+          if (at_flag >= most_bytes || (*table)[static_cast<unsigned char>(text[i + at_flag])]) {
+            count = at_flag;
+            break;
+          }
+          count = at_flag + 1;  // a control byte that is plain after all
+        }
+        if (count > most_bytes) count = most_bytes;
+        if (count == 0 || !fits(count)) break;
+        out += count;
+        column += static_cast<int64_t>(count);
+        bytes += static_cast<int64_t>(count);
+        wrap_due = column >= line_columns;
+        i += count;
+        continue;
+      }
+      if (c == kTab) {
+        if (wrap_due && !wrap()) break;
+        int64_t blanks = tab_blanks(layout, column, bytes - prefix);
+        size_t count = static_cast<size_t>(blanks);
+        if (count <= 16 && fits(16)) {
+          constexpr uint64_t kBlanks = 0x2020202020202020u;
+          std::memcpy(out, &kBlanks, 8);
+          std::memcpy(out + 8, &kBlanks, 8);
+        } else if (fits(count)) {
+          std::memset(out, ' ', count);
+        } else {
+          break;
+        }
+        out += count;
+        column += blanks;
+        bytes += blanks;
+        wrap_due = column >= line_columns;
+        ++i;
+        continue;
+      }
+      if (c == '\n') {
+        i += 1;
+        ended = true;
+        break;
+      }
+      if (c == '\r') {  // read as text: only a carriage return before a line feed
+        if (i + 1 < size && text[i + 1] == '\n') {
+          i += 2;
+          ended = true;
+        }
+        break;
+      }
+      // A '/' that may open a comment or a '*' that may close one; whether
+      // it does is told by the byte after it.
+      if ((c != '/' && c != '*') || i + 1 >= size || (wrap_due && !wrap())) break;
+      const char next = text[i + 1];
+      if (!fits(2 + on.size() + off.size())) break;
+      if (c == '/') {
+        if (next == '*' || next == '/') {
+          put(on);
+          bytes += static_cast<int64_t>(on.size());
+          comment = next == '*' ? kBlockComment : kLineComment;
+        }
+        *out++ = '/';
+        ++column;
+        ++bytes;
+        ++i;
+      } else if (next == '/') {
+        put("*/");
+        column += 2;
+        bytes += 2;
+        put(off);
+        bytes += static_cast<int64_t>(off.size());
+        comment = kNoComment;
+        i += 2;
+      } else {
+        *out++ = '*';
+        ++column;
+        ++bytes;
+        ++i;
+      }
+      wrap_due = column >= line_columns;
+      watch = watch_of();
+      table = &kTables[mode][watch];
+      watched = kWatchedWord[watch];
+    }
+    if (!ended || !fits(off.size() + 2)) {
+      out = line_out;
+      break;
+    }
+
+    // The line's end: the comment's closing string and the line end.
+    if (comment != kNoComment) put(off);
+    if (comment == kLineComment) comment = kNoComment;
+    put("\r\n");
+    state.comment_state = comment;
+    state.line_counter = static_cast<int32_t>(static_cast<uint32_t>(state.line_counter) + 1u);
+    at = i;
+    line_ends[done.lines] = source.position + (at - first);
+    done.printed += lines_used;
+  }
+  printer.used = static_cast<size_t>(out - out_begin);
+  take_bytes(source, at - first);
+  return done;
 }
 
 LineResult format_line(const LineLayout& layout, std::string_view source_line,

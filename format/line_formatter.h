@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -114,6 +115,23 @@ LineResult end_line(const LineLayout& layout, LineInProgress& line, PrinterStrea
 // Formats and writes the next line of |source| straight from its read
 // buffer, reading on while the line's end is not in the buffer.
 LineResult format_source_line(const LineLayout& layout, TextFile& source, PrinterStream& printer);
+
+// What format_simple_lines took.
+struct SimpleLines {
+  size_t lines = 0;     // source lines formatted
+  int64_t printed = 0;  // printed lines they took, wraps included
+};
+
+// Formats and writes lines of |source| that need nothing but plain bytes,
+// tabs, wrapping and comment highlighting and stand whole in the read buffer
+// with their line end, as format_source_line would: the common lines of a
+// listing, taken without a call per line. It takes at most |line_ends|.size()
+// lines, and no more than fit in |page_lines| printed lines; |line_ends| gets
+// the file position after each line. It stops before the first line that
+// needs more, with nothing of it written or taken; it never reads, and never
+// hands the printer stream's buffer on.
+SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, PrinterStream& printer,
+                                int64_t page_lines, std::span<uint64_t> line_ends);
 
 // Formats and writes |source_line| (without its line feed) whole: every
 // printed line it makes, each with its line end.

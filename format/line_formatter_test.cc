@@ -276,3 +276,148 @@ TEST_F(LineFormatterTest, ScanFindsTheLineEndAndTakesWhatItFormats) {
     EXPECT_EQ(written_since(), c.printed) << testing::PrintToString(c.buffer);
   }
 }
+
+namespace {
+
+// What formatting a file gives: the printed bytes, the file position after
+// each line, and the printed lines each line or group of lines took.
+struct Formatted {
+  std::string printed;
+  std::vector<uint64_t> line_ends;
+  std::vector<int64_t> lines_used;
+  size_t simple_lines = 0;  // lines that format_simple_lines took
+};
+
+// Formats |content| line by line with format_source_line or, with
+// |group| > 0, in groups of up to |group| lines with format_simple_lines
+// wherever it takes them, each group in no more than |page_lines|.
+Formatted format_file(const std::string& content, bool byte_for_byte, size_t group,
+                      int64_t page_lines) {
+  const std::string source_path = format_test::scratch_file(".c");
+  const std::string printer_path = format_test::scratch_file(".out");
+  std::ofstream(source_path, std::ios::binary) << content;
+  TextFile source;
+  PrinterStream printer;
+  EXPECT_TRUE(open_text_file(source_path, source));
+  source.byte_for_byte = byte_for_byte;
+  EXPECT_TRUE(open_destination(printer_path, printer));
+  line_formatter_state = LineFormatterState{};
+  const LineLayout layout = line_layout();
+  Formatted result;
+  std::vector<uint64_t> ends(group);
+  while (bytes_left(source)) {
+    if (group > 0) {
+      SimpleLines simple = format_simple_lines(layout, source, printer, page_lines, ends);
+      if (simple.lines > 0) {
+        EXPECT_LE(simple.printed, page_lines);
+        result.line_ends.insert(result.line_ends.end(), ends.begin(),
+                                ends.begin() + static_cast<ptrdiff_t>(simple.lines));
+        result.lines_used.push_back(simple.printed);
+        result.simple_lines += simple.lines;
+        continue;
+      }
+    }
+    LineResult line = format_source_line(layout, source, printer);
+    result.line_ends.push_back(source.position);
+    result.lines_used.push_back(line.lines_used);
+  }
+  EXPECT_TRUE(close_destination(printer));
+  close_text_file(source);
+  std::ifstream in(printer_path, std::ios::binary);
+  result.printed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return result;
+}
+
+}  // namespace
+
+// The common lines taken together print as the same lines one by one: the
+// same bytes, file positions and printed lines, whatever the style, the
+// page lines left and the reading of line ends.
+TEST_F(LineFormatterTest, SimpleLinesPrintAsLineByLine) {
+  const std::string content = "int a; /* one\r\n two */ b = c / d;\n\tx\t\ty\n" + text(150) + "\n" +
+                              text(77) + "\t\tz\n/*" + text(76) + "*/xy\n" +
+                              "a // b /* c\n\x1b plain\x01 control\x7f\nlone\rcr\r\n\r\n\n" +
+                              "end /* open\n\t*\tstar\nx/\n*/\n\x02" + "bold\nff\fhere\n" +
+                              std::string("cut\0x\n", 6) + "a\t\t\t\t\t\t\t\t\t\t\tb\nlast";
+  struct Style {
+    uint8_t flags;
+    const char* line_length;
+    const char* margin;
+  };
+  const Style styles[] = {
+      {0, "80", "0"},
+      {STYLE_LINE_NUMBERS | STYLE_HIGHLIGHT_COMMENTS, "80", "2"},
+      {STYLE_HIGHLIGHT_COMMENTS | STYLE_CONTROL_CODES, "20", "0"},
+      {STYLE_LINE_NUMBERS | STYLE_HIGHLIGHT_COMMENTS, "7", "3"},
+  };
+  for (const Style& style : styles) {
+    settings.style_flags = style.flags;
+    set_geometry(style.line_length, style.margin);
+    for (bool byte_for_byte : {false, true}) {
+      const Formatted one_by_one = format_file(content, byte_for_byte, 0, 0);
+      for (int64_t page_lines : {1, 2, 3, 100}) {
+        SCOPED_TRACE("style " + std::to_string(style.flags) + " length " + style.line_length +
+                     " byte for byte " + std::to_string(byte_for_byte) + " page lines " +
+                     std::to_string(page_lines));
+        // One line a group: each group's printed lines are that line's.
+        const Formatted single = format_file(content, byte_for_byte, 1, page_lines);
+        EXPECT_EQ(single.printed, one_by_one.printed);
+        EXPECT_EQ(single.line_ends, one_by_one.line_ends);
+        EXPECT_EQ(single.lines_used, one_by_one.lines_used);
+        // Most lines are common ones, unless they wrap past the page lines.
+        if (page_lines == 100) {
+          EXPECT_GT(single.simple_lines, 12u);
+        }
+        const Formatted grouped = format_file(content, byte_for_byte, 64, page_lines);
+        EXPECT_EQ(grouped.printed, one_by_one.printed);
+        EXPECT_EQ(grouped.line_ends, one_by_one.line_ends);
+      }
+    }
+  }
+}
+
+// A line that needs more than plain bytes, tabs, wraps and comments, or
+// that is not whole in the buffer, or whose wraps would pass the page lines
+// given, is left to format_source_line: nothing of it is written or taken.
+TEST_F(LineFormatterTest, SimpleLinesLeaveALineThatNeedsMore) {
+  settings.style_flags = STYLE_HIGHLIGHT_COMMENTS | STYLE_CONTROL_CODES;
+  struct Case {
+    std::string content;
+    int64_t page_lines;
+    size_t taken;  // lines
+  };
+  const Case cases[] = {
+      {"a\tb /* c\nd */ e // f\ng\n", 10, 3},
+      {"a\nff\fx\nb\n", 10, 1},
+      {std::string("a\0b\nc\n", 6), 10, 0},
+      {"x\x02y\n", 10, 0},
+      {"lone\rcr\n", 10, 0},
+      {"cr lf\r\nnext", 10, 1},
+      {"no line end", 10, 0},
+      {"x/", 10, 0},
+      {text(100) + "\n", 1, 0},
+      {text(100) + "\n", 2, 1},
+      {"a\nb\n" + text(100) + "\n", 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.content) + " in " + std::to_string(c.page_lines));
+    const std::string path = format_test::scratch_file(".c");
+    std::ofstream(path, std::ios::binary) << c.content;
+    TextFile source;
+    ASSERT_TRUE(open_text_file(path, source));
+    ASSERT_TRUE(bytes_left(source));
+    line_formatter_state = LineFormatterState{};
+    const size_t used_before = printer_.used;
+    std::vector<uint64_t> ends(64);
+    SimpleLines simple = format_simple_lines(line_layout(), source, printer_, c.page_lines, ends);
+    EXPECT_EQ(simple.lines, c.taken);
+    uint64_t taken_bytes = 0;
+    if (c.taken > 0) taken_bytes = ends[c.taken - 1];
+    EXPECT_EQ(source.position, taken_bytes);
+    EXPECT_EQ(line_formatter_state.line_counter, static_cast<int32_t>(1 + c.taken));
+    if (c.taken == 0) {
+      EXPECT_EQ(printer_.used, used_before);
+    }
+    close_text_file(source);
+  }
+}

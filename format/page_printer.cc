@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "format/line_formatter.h"
 #include "format/page_geometry.h"
@@ -137,6 +138,16 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
   bool has_body = std::string_view(page_map).substr(0, static_cast<size_t>(end)).find(kMapBody) !=
                   std::string_view::npos;
 
+  // For each line of the page, how many body lines follow from it on, itself
+  // included: as many source lines may be formatted in one go.
+  std::vector<int32_t> body_run(static_cast<size_t>(end) + 1, 0);
+  for (int32_t at = end - 1; at >= 0; --at) {
+    size_t line = static_cast<size_t>(at);
+    if (line < page_map.size() && page_map[line] == kMapBody)
+      body_run[line] = body_run[line + 1] + 1;
+  }
+  std::array<uint64_t, 64> line_ends{};
+
   Progress progress;
   progress.file_size = file_size;
   progress.left = file_size - static_cast<uint32_t>(source.position);
@@ -154,7 +165,22 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
       char role = static_cast<size_t>(page_line) < page_map.size()
                       ? page_map[static_cast<size_t>(page_line)]
                       : kMapTop;
-      if (role == kMapBody && more_text) {
+      SimpleLines simple;
+      if (role == kMapBody && more_text &&
+          (code_page == nullptr || code_page->coding == FileCoding::kUnchanged)) {
+        simple = format_simple_lines(layout, source, printer,
+                                     body_run[static_cast<size_t>(page_line)], line_ends);
+      }
+      if (simple.lines > 0) {
+        // Their printed lines all fell on body lines of the page; each
+        // count waited for its line's end.
+        for (size_t line = 0; line < simple.lines; ++line) {
+          if (line > 0) ++progress.waiting;
+          show_waiting_counts_at(progress, line_ends[line]);
+        }
+        page_line += static_cast<int32_t>(simple.printed - 1);
+        more_text = bytes_left(source);
+      } else if (role == kMapBody && more_text) {
         LineResult used = print_source_line(layout, source, code_page, printer, progress);
         more_text = bytes_left(source);
         // A form feed ends the page; the wraps take the lines after this one.

@@ -1,6 +1,8 @@
 // The page printer and the line formatter on any bytes under any layout:
 // measurements, switches and control strings come from the front of the
-// input, the file to print is the rest.
+// input, the file to print is the rest. The file is printed twice, read
+// through the usual buffer and through one of a few bytes, where most lines
+// come in pieces: the printed bytes must be the same.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,20 +20,37 @@
 
 namespace {
 
-// A destination that only counts what it is given.
-class CountingDestination : public Destination {
+// A destination that keeps what it is given.
+class CollectingDestination : public Destination {
  public:
-  explicit CountingDestination(uint64_t& count) : count_(count) {}
+  explicit CollectingDestination(std::string& bytes) : bytes_(bytes) {}
   bool write(std::string_view bytes) override {
-    count_ += bytes.size();
+    bytes_.append(bytes);
     return true;
   }
   bool flush() override { return true; }
   bool finish() override { return true; }
 
  private:
-  uint64_t& count_;
+  std::string& bytes_;
 };
+
+// The bytes that printing the file at |path| gives; |read_buffer| sets the
+// size of the read buffer when not 0.
+std::string printed(const std::string& path, size_t read_buffer, std::string header,
+                    std::string footer, const std::string& map, uint32_t size) {
+  line_formatter_state = LineFormatterState{};
+  std::string bytes;
+  PrinterStream printer;
+  attach_destination(printer, std::make_unique<CollectingDestination>(bytes));
+  TextFile source;
+  fuzz::check(open_text_file(path, source));
+  if (read_buffer != 0) set_read_buffer_size(source, read_buffer);
+  print_file(source, printer, header, footer, map, size, nullptr);
+  close_text_file(source);
+  fuzz::check(close_destination(printer));
+  return bytes;
+}
 
 }  // namespace
 
@@ -64,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = fuzz::scratch_file("source.c");
   fuzz::write_file(path, text);
   page_geometry = PageGeometry{};
-  line_formatter_state = LineFormatterState{};
 
   // A layout without a body line is refused before any file is read.
   std::string header;
@@ -74,13 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (map.find(kMapBody) == std::string::npos) return 0;
   fuzz::check(map.size() <= 32767 && header.size() <= 32767 && footer.size() <= 32767);
 
-  uint64_t count = 0;
-  PrinterStream printer;
-  attach_destination(printer, std::make_unique<CountingDestination>(count));
-  TextFile source;
-  fuzz::check(open_text_file(path, source));
-  print_file(source, printer, header, footer, map, static_cast<uint32_t>(text.size()), nullptr);
-  close_text_file(source);
-  fuzz::check(close_destination(printer));
+  uint32_t file_size = static_cast<uint32_t>(text.size());
+  std::string whole = printed(path, 0, header, footer, map, file_size);
+  fuzz::check(printed(path, 3, header, footer, map, file_size) == whole);
   return 0;
 }

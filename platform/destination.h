@@ -86,24 +86,28 @@ void write_text(PrinterStream& stream, std::string_view bytes);
 // Writes |size| bytes that hold no line feed as they are: the formatter's
 // path for the text of a line, copied straight into the buffer.
 void write_plain_slow(PrinterStream& stream, const char* bytes, size_t size);
+
+// Copies |size| bytes to |to|. Most runs of a line are short: they are copied
+// in two overlapping moves of fixed size rather than by a call.
+inline void copy_bytes(char* to, const char* bytes, size_t size) {
+  if (size >= 8 && size <= 16) {
+    std::memcpy(to, bytes, 8);
+    std::memcpy(to + size - 8, bytes + size - 8, 8);
+  } else if (size >= 4 && size < 8) {
+    std::memcpy(to, bytes, 4);
+    std::memcpy(to + size - 4, bytes + size - 4, 4);
+  } else if (size > 0 && size < 4) {
+    to[0] = bytes[0];
+    to[size / 2] = bytes[size / 2];
+    to[size - 1] = bytes[size - 1];
+  } else {
+    std::memcpy(to, bytes, size);
+  }
+}
+
 inline void write_plain(PrinterStream& stream, const char* bytes, size_t size) {
   if (size <= stream.room - stream.used) {
-    char* to = stream.buffer.data() + stream.used;
-    // Most runs are short: copied in two overlapping moves of fixed size
-    // rather than by a call.
-    if (size >= 8 && size <= 16) {
-      std::memcpy(to, bytes, 8);
-      std::memcpy(to + size - 8, bytes + size - 8, 8);
-    } else if (size >= 4 && size < 8) {
-      std::memcpy(to, bytes, 4);
-      std::memcpy(to + size - 4, bytes + size - 4, 4);
-    } else if (size > 0 && size < 4) {
-      to[0] = bytes[0];
-      to[size / 2] = bytes[size / 2];
-      to[size - 1] = bytes[size - 1];
-    } else {
-      std::memcpy(to, bytes, size);
-    }
+    copy_bytes(stream.buffer.data() + stream.used, bytes, size);
     stream.used += size;
     return;
   }
