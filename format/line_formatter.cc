@@ -144,7 +144,17 @@ void number_field(int32_t value, LineFormatterState& state) {
   int32_t value = state.line_counter;
   std::array<char, 16>& field = state.number_field;
   if (value != state.field_value) {
-    if (state.field_value >= 0 && state.field_value < INT32_MAX && value == state.field_value + 1) {
+    if (state.field_value >= 0 && state.field_value < INT32_MAX && value == state.field_value + 1 &&
+        std::endian::native == std::endian::little && field[field.size() - 2] != '9') {
+      // The common step: only the last digit changes. The field's last eight
+      // bytes are stepped as one word, so that copying the field next reads
+      // them from that one store, never from a store of a single byte.
+      uint64_t tail;
+      std::memcpy(&tail, field.data() + field.size() - 8, 8);
+      tail += uint64_t{1} << 48;  // the byte before the bar
+      std::memcpy(field.data() + field.size() - 8, &tail, 8);
+    } else if (state.field_value >= 0 && state.field_value < INT32_MAX &&
+               value == state.field_value + 1) {
       size_t start = field.size() - state.number_length;
       size_t at = field.size() - 1;  // before the bar
       while (at > start && field[at - 1] == '9') field[--at] = '0';
@@ -572,7 +582,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     // A full line goes on in a printed line of its own, while the page lines
     // given last. Inlined, so that the line's counters stay in registers.
     auto wrap = [&]() __attribute__((always_inline)) {
-      if (done.printed + lines_used >= page_lines || !fits(2 + continuation + 16)) return false;
+      if (done.printed + lines_used >= page_lines || !fits(2 + continuation)) return false;
       put("\r\n");
       std::memset(out, ' ', continuation);
       out += continuation;
