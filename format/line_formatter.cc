@@ -294,6 +294,20 @@ LineLayout line_layout() {
     if (page_geometry.ruler[static_cast<size_t>(at)] == '!') next = static_cast<int16_t>(at);
     layout.stop_from[static_cast<size_t>(at)] = next;
   }
+  for (size_t start = 0; start < LineLayout::kLeadPositions; ++start) {
+    std::array<int16_t, LineLayout::kLeadTabs + 1>& blanks = layout.lead_blanks[start];
+    blanks.fill(-1);
+    blanks[0] = 0;
+    size_t position = start;
+    for (size_t tabs = 1; tabs <= LineLayout::kLeadTabs; ++tabs) {
+      // A tab goes on to the first stop after its position.
+      if (position + 1 >= kRulerSize) break;
+      size_t stop = static_cast<size_t>(layout.stop_from[position + 1]);
+      if (stop >= kRulerSize) break;
+      blanks[tabs] = static_cast<int16_t>(stop - start);
+      position = stop;
+    }
+  }
   return layout;
 }
 
@@ -604,6 +618,28 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     int watch = watch_of();
     const ByteTable* table = &kTables[mode][watch];
     uint64_t watched = kWatchedWord[watch];
+
+    // The tabs that begin the line, in one step: their number decides no
+    // branch. Taken only where they end before the line is full, so that
+    // neither a wrap nor the line length cuts one short.
+    const size_t lead_position = static_cast<size_t>(bytes - prefix);
+    if (std::endian::native == std::endian::little && readable - i >= 8 &&
+        lead_position < LineLayout::kLeadPositions) {
+      uint64_t word;
+      std::memcpy(&word, text + i, 8);
+      size_t tabs = static_cast<size_t>(std::countr_zero(word ^ (kOnes * kTab))) / 8;
+      if (tabs > size - i) tabs = size - i;
+      int64_t blanks = layout.lead_blanks[lead_position][tabs];
+      if (blanks >= 0 && column + blanks < line_columns && fits(blanks > 32 ? blanks : 32)) {
+        constexpr uint64_t kBlanks = 0x2020202020202020u;
+        for (int store = 0; store < 4; ++store) std::memcpy(out + 8 * store, &kBlanks, 8);
+        if (blanks > 32) std::memset(out, ' ', static_cast<size_t>(blanks));
+        out += blanks;
+        column += blanks;
+        bytes += blanks;
+        i += tabs;
+      }
+    }
 
     bool ended = false;
     while (i < size) {

@@ -59,6 +59,13 @@ struct LineLayout {
   // For each position of the ruler, the first tab stop at or after it;
   // kRulerSize where none follows.
   std::array<int16_t, kRulerSize + 1> stop_from{};
+  // The tabs that begin a line, taken in one step: for a line whose text
+  // begins |p| bytes after its number field (a comment's highlight string
+  // comes first), lead_blanks[p][k] is the blanks of its first k tabs where no
+  // line length cuts them short; -1 where the ruler runs out first.
+  static constexpr size_t kLeadPositions = 16;
+  static constexpr size_t kLeadTabs = 8;
+  std::array<std::array<int16_t, kLeadTabs + 1>, kLeadPositions> lead_blanks{};
 };
 
 LineLayout line_layout();

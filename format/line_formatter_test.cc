@@ -338,7 +338,8 @@ TEST_F(LineFormatterTest, SimpleLinesPrintAsLineByLine) {
                               text(77) + "\t\tz\n/*" + text(76) + "*/xy\n" +
                               "a // b /* c\n\x1b plain\x01 control\x7f\nlone\rcr\r\n\r\n\n" +
                               "end /* open\n\t*\tstar\nx/\n*/\n\x02" + "bold\nff\fhere\n" +
-                              std::string("cut\0x\n", 6) + "a\t\t\t\t\t\t\t\t\t\t\tb\nlast";
+                              std::string("cut\0x\n", 6) + "a\t\t\t\t\t\t\t\t\t\t\tb\n" +
+                              "\t\t\t\t\t\t\t\t\t\tten\n/*\n\t\t\tin */\n\t\t\t\n\t\tx\nlast";
   struct Style {
     uint8_t flags;
     const char* line_length;
@@ -346,6 +347,8 @@ TEST_F(LineFormatterTest, SimpleLinesPrintAsLineByLine) {
   };
   const Style styles[] = {
       {0, "80", "0"},
+      // Margin and number take 8 columns; two tabs fill the line.
+      {STYLE_LINE_NUMBERS | STYLE_HIGHLIGHT_COMMENTS, "24", "3"},
       {STYLE_LINE_NUMBERS | STYLE_HIGHLIGHT_COMMENTS, "80", "2"},
       {STYLE_HIGHLIGHT_COMMENTS | STYLE_CONTROL_CODES, "20", "0"},
       {STYLE_LINE_NUMBERS | STYLE_HIGHLIGHT_COMMENTS, "7", "3"},
