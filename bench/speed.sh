@@ -92,7 +92,7 @@ if want 2; then
 echo "== 2. progress count on a terminal"
 # Both under script, whose own start and relaying then weigh on both alike:
 # the console a terminal, and the console sent to /dev/null.
-timed 9 "script -qefc \"'$vesk' big.c /N /HC /HD /PD:out.prn\" /dev/null > console.txt" \
+timed 9 "script -qefc \"'$vesk' big.c /N /HC /HD /PD:term.prn\" /dev/null > term-console.txt" \
   "script -qefc \"'$vesk' big.c /N /HC /HD /PD:null.prn > /dev/null\" /dev/null > null-console.txt"
 read -r t_term u_term <<< "$(timing 0)"
 read -r t_file u_file <<< "$(timing 1)"
