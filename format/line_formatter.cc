@@ -563,9 +563,17 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
   char* const out_begin = printer.buffer.data();
   char* const out_end = out_begin + printer.room;
   char* out = out_begin + printer.used;
+  // What every line needs, in locals: a store of a byte may alias any
+  // memory, so that values read through a reference are read again after it.
   const int64_t line_columns = layout.line_columns;
+  const size_t margin = layout.margin;
+  const bool line_numbers = layout.line_numbers;
+  const bool highlighting = layout.highlighting;
   const std::string_view on = layout.highlight_on.bytes;
   const std::string_view off = layout.highlight_off.bytes;
+  const size_t start_room = margin + kNumberText + 1 + on.size();
+  const auto& lead_blanks = layout.lead_blanks;
+  const uint64_t position_at_0 = source.position - first;  // of the buffer's first byte
   auto fits = [&](size_t count) { return count <= static_cast<size_t>(out_end - out); };
   auto put = [&](std::string_view bytes) {
     copy_bytes(out, bytes.data(), bytes.size());
@@ -582,12 +590,12 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
 
     // The line's start: margin, number field, and the highlight of a block
     // comment that goes on.
-    if (!fits(layout.margin + kNumberText + 1 + on.size())) break;
-    if (layout.margin > 0) {
-      std::memset(out, ' ', layout.margin);
-      out += layout.margin;
+    if (!fits(start_room)) break;
+    if (margin > 0) {
+      std::memset(out, ' ', margin);
+      out += margin;
     }
-    if (layout.line_numbers) put(counter_field(state));
+    if (line_numbers) put(counter_field(state));
     const int64_t prefix = out - line_out;
     int64_t column = prefix;
     int64_t bytes = prefix;
@@ -612,7 +620,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     }
     auto watch_of = [&] {
       if (comment == kBlockComment) return static_cast<int>(kWatchStar);
-      if (comment == kNoComment && layout.highlighting) return static_cast<int>(kWatchSlash);
+      if (comment == kNoComment && highlighting) return static_cast<int>(kWatchSlash);
       return static_cast<int>(kWatchNothing);
     };
     int watch = watch_of();
@@ -629,7 +637,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
       std::memcpy(&word, text + i, 8);
       size_t tabs = static_cast<size_t>(std::countr_zero(word ^ (kOnes * kTab))) / 8;
       if (tabs > size - i) tabs = size - i;
-      int64_t blanks = layout.lead_blanks[lead_position][tabs];
+      int64_t blanks = lead_blanks[lead_position][tabs];
       if (blanks >= 0 && column + blanks < line_columns && fits(blanks > 32 ? blanks : 32)) {
         constexpr uint64_t kBlanks = 0x2020202020202020u;
         for (int store = 0; store < 4; ++store) std::memcpy(out + 8 * store, &kBlanks, 8);
@@ -776,7 +784,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     state.comment_state = comment;
     state.line_counter = static_cast<int32_t>(static_cast<uint32_t>(state.line_counter) + 1u);
     at = i;
-    line_ends[done.lines] = source.position + (at - first);
+    line_ends[done.lines] = position_at_0 + at;
     done.printed += lines_used;
   }
   printer.used = static_cast<size_t>(out - out_begin);
