@@ -174,9 +174,10 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
       if (simple.lines > 0) {
         // Their printed lines all fell on body lines of the page; each
         // count waited for its line's end.
-        for (size_t line = 0; line < simple.lines; ++line) {
-          if (line > 0) ++progress.waiting;
-          show_waiting_counts_at(progress, line_ends[line]);
+        show_waiting_counts_at(progress, line_ends[0]);
+        for (size_t line = 1; line < simple.lines; ++line) {
+          progress.left = progress.file_size - static_cast<uint32_t>(line_ends[line]);
+          show_count(progress, progress.left);
         }
         page_line += static_cast<int32_t>(simple.printed - 1);
         more_text = bytes_left(source);
