@@ -55,11 +55,10 @@ constexpr std::array<std::array<ByteTable, 3>, 3> kTables = [] {
   return tables;
 }();
 
-// Which of '/' and '*' the comment state makes worth a look.
-int comment_watch(const LineLayout& layout) {
-  int16_t state = line_formatter_state.comment_state;
-  if (state == kBlockComment) return kWatchStar;
-  if (state == kNoComment && layout.highlighting) return kWatchSlash;
+// Which of '/' and '*' the comment state |comment| makes worth a look.
+int comment_watch(int16_t comment, bool highlighting) {
+  if (comment == kBlockComment) return kWatchStar;
+  if (comment == kNoComment && highlighting) return kWatchSlash;
   return kWatchNothing;
 }
 
@@ -144,8 +143,9 @@ void number_field(int32_t value, LineFormatterState& state) {
   int32_t value = state.line_counter;
   std::array<char, 16>& field = state.number_field;
   if (value != state.field_value) {
-    if (state.field_value >= 0 && state.field_value < INT32_MAX && value == state.field_value + 1 &&
-        std::endian::native == std::endian::little && field[field.size() - 2] != '9') {
+    if (state.field_value < 0 || state.field_value == INT32_MAX || value != state.field_value + 1) {
+      number_field(value, state);
+    } else if (std::endian::native == std::endian::little && field[field.size() - 2] != '9') {
       // The common step: only the last digit changes. The field's last eight
       // bytes are stepped as one word, so that copying the field next reads
       // them from that one store, never from a store of a single byte.
@@ -153,8 +153,7 @@ void number_field(int32_t value, LineFormatterState& state) {
       std::memcpy(&tail, field.data() + field.size() - 8, 8);
       tail += uint64_t{1} << 48;  // the byte before the bar
       std::memcpy(field.data() + field.size() - 8, &tail, 8);
-    } else if (state.field_value >= 0 && state.field_value < INT32_MAX &&
-               value == state.field_value + 1) {
+    } else {
       size_t start = field.size() - state.number_length;
       size_t at = field.size() - 1;  // before the bar
       while (at > start && field[at - 1] == '9') field[--at] = '0';
@@ -166,8 +165,6 @@ void number_field(int32_t value, LineFormatterState& state) {
       } else {
         ++field[at - 1];
       }
-    } else {
-      number_field(value, state);
     }
     state.field_value = value;
   }
@@ -375,7 +372,7 @@ template <int kMode>
     if (line.wrap_due) wrap(layout, line, printer);
     i = special_byte(layout, line, line.held, true, text[0], printer);
   }
-  int watch = comment_watch(layout);
+  int watch = comment_watch(line_formatter_state.comment_state, layout.highlighting);
   const ByteTable* table = &kTables[kMode][watch];
   uint64_t watched = kWatchedWord[watch];
   const int64_t line_columns = layout.line_columns;
@@ -476,7 +473,7 @@ template <int kMode>
     i += 1 + special_byte(layout, line, static_cast<char>(c), i + 1 < size,
                           i + 1 < size ? text[i + 1] : '\0', printer);
     load();
-    watch = comment_watch(layout);
+    watch = comment_watch(line_formatter_state.comment_state, layout.highlighting);
     table = &kTables[kMode][watch];
     watched = kWatchedWord[watch];
   }
@@ -618,12 +615,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
       put(on);
       bytes += static_cast<int64_t>(on.size());
     }
-    auto watch_of = [&] {
-      if (comment == kBlockComment) return static_cast<int>(kWatchStar);
-      if (comment == kNoComment && highlighting) return static_cast<int>(kWatchSlash);
-      return static_cast<int>(kWatchNothing);
-    };
-    int watch = watch_of();
+    int watch = comment_watch(comment, highlighting);
     const ByteTable* table = &kTables[mode][watch];
     uint64_t watched = kWatchedWord[watch];
 
@@ -668,6 +660,8 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
         size_t in_room = readable - i;
         size_t word_room = out_room < in_room ? out_room : in_room;
         word_room = word_room >= 8 ? word_room - 7 : 0;
+        // Elsewhere than on little-endian machines, byte by byte.
+        if (std::endian::native != std::endian::little) word_room = 0;
         size_t count = 0;
         while (count < most_bytes) {
           if (count >= word_room) {
@@ -682,15 +676,12 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
           uint64_t word;
           std::memcpy(&word, text + i + count, 8);
           std::memcpy(out + count, &word, 8);
-          uint64_t bits = std::endian::native == std::endian::little
-                              ? candidate_bits(word, watched)
-                              : kHighBits;  // elsewhere a word is looked at byte by byte
+          uint64_t bits = candidate_bits(word, watched);
           if (bits == 0) {
             count += 8;
             continue;
           }
           size_t at_flag = count + static_cast<size_t>(std::countr_zero(bits)) / 8;
-          if (std::endian::native != std::endian::little) at_flag = count;
           if (at_flag >= most_bytes || (*table)[static_cast<unsigned char>(text[i + at_flag])]) {
             count = at_flag;
             break;
@@ -710,15 +701,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
         if (wrap_due && !wrap()) break;
         int64_t blanks = tab_blanks(layout, column, bytes - prefix);
         size_t count = static_cast<size_t>(blanks);
-        if (count <= 16 && fits(16)) {
-          constexpr uint64_t kBlanks = 0x2020202020202020u;
-          std::memcpy(out, &kBlanks, 8);
-          std::memcpy(out + 8, &kBlanks, 8);
-        } else if (fits(count)) {
-          std::memset(out, ' ', count);
-        } else {
-          break;
-        }
+        if (!store_blanks(out, count, static_cast<size_t>(out_end - out))) break;
         out += count;
         column += blanks;
         bytes += blanks;
@@ -768,7 +751,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
         ++i;
       }
       wrap_due = column >= line_columns;
-      watch = watch_of();
+      watch = comment_watch(comment, highlighting);
       table = &kTables[mode][watch];
       watched = kWatchedWord[watch];
     }

@@ -100,13 +100,17 @@ void format_converted_line(const LineLayout& layout, LineInProgress& line, TextF
   }
 }
 
+// Whether the file's lines are formatted as they stand in the read buffer:
+// not converted (no code page, or one found not to be UTF-8).
+bool formatted_as_read(const CodePage* code_page) {
+  return code_page == nullptr || code_page->coding == FileCoding::kUnchanged;
+}
+
 // Formats the next source line; the counts that waited for its end are shown
 // once it is read.
 LineResult print_source_line(const LineLayout& layout, TextFile& source, CodePage* code_page,
                              PrinterStream& printer, Progress& progress) {
-  // A file not converted (no code page, or one found not to be UTF-8) is
-  // formatted as it stands in the buffer.
-  if (code_page == nullptr || code_page->coding == FileCoding::kUnchanged) {
+  if (formatted_as_read(code_page)) {
     LineResult result = format_source_line(layout, source, printer);
     show_waiting_counts(progress, source);
     return result;
@@ -166,8 +170,7 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
                       ? page_map[static_cast<size_t>(page_line)]
                       : kMapTop;
       SimpleLines simple;
-      if (role == kMapBody && more_text &&
-          (code_page == nullptr || code_page->coding == FileCoding::kUnchanged)) {
+      if (role == kMapBody && more_text && formatted_as_read(code_page)) {
         simple = format_simple_lines(layout, source, printer,
                                      body_run[static_cast<size_t>(page_line)], line_ends);
       }

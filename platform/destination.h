@@ -114,21 +114,26 @@ inline void write_plain(PrinterStream& stream, const char* bytes, size_t size) {
   write_plain_slow(stream, bytes, size);
 }
 
+// Stores |count| blanks at |to|, where |room| bytes may be written; false,
+// storing nothing, when they do not fit. The blanks of a tab, up to 16, are
+// two fixed stores where 16 bytes fit: the bytes stored past |count| are not
+// output, and what follows writes over them.
+inline bool store_blanks(char* to, size_t count, size_t room) {
+  if (count > room) return false;
+  if (count <= 16 && room >= 16) {
+    constexpr uint64_t kBlanks = 0x2020202020202020u;
+    std::memcpy(to, &kBlanks, 8);
+    std::memcpy(to + 8, &kBlanks, 8);
+  } else {
+    std::memset(to, ' ', count);
+  }
+  return true;
+}
+
 // Writes |count| blanks.
 void write_blanks_slow(PrinterStream& stream, size_t count);
 inline void write_blanks(PrinterStream& stream, size_t count) {
-  size_t room = stream.room - stream.used;
-  if (count <= room) {
-    char* to = stream.buffer.data() + stream.used;
-    if (count <= 16 && room >= 16) {
-      // The blanks of a tab: two fixed stores. The bytes stored past
-      // |count| are not output; what follows writes over them.
-      constexpr uint64_t kBlanks = 0x2020202020202020u;
-      std::memcpy(to, &kBlanks, 8);
-      std::memcpy(to + 8, &kBlanks, 8);
-    } else {
-      std::memset(to, ' ', count);
-    }
+  if (store_blanks(stream.buffer.data() + stream.used, count, stream.room - stream.used)) {
     stream.used += count;
     return;
   }
