@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/byte_blocks.h"
 #include "format/page_geometry.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
@@ -68,6 +69,7 @@ int comment_watch(int16_t comment, bool highlighting) {
 constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHighBits = 0x8080808080808080u;
 constexpr std::array<uint64_t, 3> kWatchedWord = {0, kOnes * '/', kOnes * '*'};
+constexpr std::array<unsigned char, 3> kWatchedByte = {0, '/', '*'};
 
 // The high bit of each byte of |word| that is below 32 or the watched byte,
 // and maybe of bytes after the first such one; the lowest bit set is always
@@ -617,7 +619,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     }
     int watch = comment_watch(comment, highlighting);
     const ByteTable* table = &kTables[mode][watch];
-    uint64_t watched = kWatchedWord[watch];
+    unsigned char watched_byte = kWatchedByte[watch];
 
     // The tabs that begin the line, in one step: their number decides no
     // branch. Taken only where they end before the line is full, so that
@@ -655,16 +657,14 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
           most_bytes =
               static_cast<uint64_t>(room) < size - i ? static_cast<size_t>(room) : size - i;
         }
-        // Whole words may be read and written while |count| is below this.
+        // Whole blocks may be read and written while |count| is below this.
         size_t out_room = static_cast<size_t>(out_end - out);
         size_t in_room = readable - i;
-        size_t word_room = out_room < in_room ? out_room : in_room;
-        word_room = word_room >= 8 ? word_room - 7 : 0;
-        // Elsewhere than on little-endian machines, byte by byte.
-        if (std::endian::native != std::endian::little) word_room = 0;
+        size_t block_room = out_room < in_room ? out_room : in_room;
+        block_room = block_room >= kBlock ? block_room - (kBlock - 1) : 0;
         size_t count = 0;
         while (count < most_bytes) {
-          if (count >= word_room) {
+          if (count >= block_room) {
             // Near the end of either buffer: byte by byte.
             while (count < most_bytes && !(*table)[static_cast<unsigned char>(text[i + count])]) {
               if (!fits(count + 1)) break;
@@ -673,20 +673,19 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
             }
             break;
           }
-          uint64_t word;
-          std::memcpy(&word, text + i + count, 8);
-          std::memcpy(out + count, &word, 8);
-          uint64_t bits = candidate_bits(word, watched);
+          std::memcpy(out + count, text + i + count, kBlock);
+          uint64_t bits = block_candidates(text + i + count, watched_byte);
+          // A control byte that is plain after all goes on with the run.
+          while (bits != 0 &&
+                 !(*table)[static_cast<unsigned char>(text[i + count + std::countr_zero(bits)])]) {
+            bits &= bits - 1;
+          }
           if (bits == 0) {
-            count += 8;
+            count += kBlock;
             continue;
           }
-          size_t at_flag = count + static_cast<size_t>(std::countr_zero(bits)) / 8;
-          if (at_flag >= most_bytes || (*table)[static_cast<unsigned char>(text[i + at_flag])]) {
-            count = at_flag;
-            break;
-          }
-          count = at_flag + 1;  // a control byte that is plain after all
+          count += static_cast<size_t>(std::countr_zero(bits));
+          break;
         }
         if (count > most_bytes) count = most_bytes;
         if (count == 0 || !fits(count)) break;
@@ -753,7 +752,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
       wrap_due = column >= line_columns;
       watch = comment_watch(comment, highlighting);
       table = &kTables[mode][watch];
-      watched = kWatchedWord[watch];
+      watched_byte = kWatchedByte[watch];
     }
     if (!ended || !fits(off.size() + 2)) {
       out = line_out;

@@ -334,12 +334,16 @@ Formatted format_file(const std::string& content, bool byte_for_byte, size_t gro
 // same bytes, file positions and printed lines, whatever the style, the
 // page lines left and the reading of line ends.
 TEST_F(LineFormatterTest, SimpleLinesPrintAsLineByLine) {
-  const std::string content = "int a; /* one\r\n two */ b = c / d;\n\tx\t\ty\n" + text(150) + "\n" +
-                              text(77) + "\t\tz\n/*" + text(76) + "*/xy\n" +
-                              "a // b /* c\n\x1b plain\x01 control\x7f\nlone\rcr\r\n\r\n\n" +
-                              "end /* open\n\t*\tstar\nx/\n*/\n\x02" + "bold\nff\fhere\n" +
-                              std::string("cut\0x\n", 6) + "a\t\t\t\t\t\t\t\t\t\t\tb\n" +
-                              "\t\t\t\t\t\t\t\t\t\tten\n/*\n\t\t\tin */\n\t\t\t\n\t\tx\nlast";
+  const std::string content =
+      "int a; /* one\r\n two */ b = c / d;\n\tx\t\ty\n" + text(150) + "\n" + text(77) +
+      "\t\tz\n/*" + text(76) + "*/xy\n" +
+      "a // b /* c\n\x1b plain\x01 control\x7f\nlone\rcr\r\n\r\n\n" +
+      "end /* open\n\t*\tstar\nx/\n*/\n\x02" + "bold\nff\fhere\n" + std::string("cut\0x\n", 6) +
+      "a\t\t\t\t\t\t\t\t\t\t\tb\n" + "\t\t\t\t\t\t\t\t\t\tten\n/*\n\t\t\tin */\n\t\t\t\n\t\tx\n" +
+      // Bytes at the edges of the plain ones, and a control
+      // byte that is plain after all across 64 bytes.
+      "\xe9t\xe9 \x80\xff\x1f\x20 " + text(60) + "\x1f" + text(3) + "/" + text(2) + "/*x*/\n" +
+      text(40) + "\t" + text(20) + "\n" + text(30) + "\x19" + "italic\nlast";
   struct Style {
     uint8_t flags;
     const char* line_length;

@@ -1,0 +1,42 @@
+// Which bytes of a block of a file may need more than being copied.
+#ifndef VESK_FORMAT_BYTE_BLOCKS_H_
+#define VESK_FORMAT_BYTE_BLOCKS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Sixty-four bytes at a time, for the common lines of a file: bit k of the
+// mask is set where byte k of |text| is below 32 or is |watched|. Where the
+// machine has 16-byte compares, four of them; elsewhere byte by byte.
+constexpr size_t kBlock = 64;
+
+inline uint64_t block_candidates_bytes(const char* text, unsigned char watched) {
+  uint64_t mask = 0;
+  for (size_t k = 0; k < kBlock; ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    if (c < 32 || c == watched) mask |= uint64_t{1} << k;
+  }
+  return mask;
+}
+
+inline uint64_t block_candidates(const char* text, unsigned char watched) {
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(31);
+  const __m128i match = _mm_set1_epi8(static_cast<char>(watched));
+  auto part = [&](size_t at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes);
+    const __m128i flags = _mm_or_si128(control, _mm_cmpeq_epi8(bytes, match));
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(flags))) << at;
+  };
+  return part(0) | part(16) | part(32) | part(48);
+#else
+  return block_candidates_bytes(text, watched);
+#endif
+}
+
+#endif  // VESK_FORMAT_BYTE_BLOCKS_H_

@@ -1,0 +1,39 @@
+#include "format/byte_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+
+// The block mask flags the same bytes as a look at each byte: below 32 and
+// the watched one, and not 32 or the bytes above 127.
+TEST(ByteBlocksTest, MaskFlagsTheBytesALookAtEachByteFlags) {
+  // Bytes around each edge the compares have.
+  const unsigned char edges[] = {0,  1,   9,   10,   13,   25,   30,   31,  32,
+                                 33, '*', '/', 0x7f, 0x80, 0x9f, 0xe0, 0xff};
+  std::mt19937 random(12);
+  std::array<char, 2 * kBlock> text{};
+  for (int round = 0; round < 2000; ++round) {
+    for (char& c : text) {
+      c = static_cast<char>(round % 2 == 0 ? edges[random() % sizeof(edges)] : random() % 256);
+    }
+    for (unsigned char watched : {'\0', '/', '*'}) {
+      for (size_t start : {size_t{0}, size_t{1}, size_t{15}, size_t{63}}) {
+        const uint64_t expected = block_candidates_bytes(text.data() + start, watched);
+        ASSERT_EQ(block_candidates(text.data() + start, watched), expected)
+            << "round " << round << " start " << start << " watched " << int{watched};
+      }
+    }
+  }
+  // Each byte at each place of a block.
+  for (size_t place = 0; place < kBlock; ++place) {
+    for (int byte = 0; byte < 256; ++byte) {
+      text.fill('a');
+      text[place] = static_cast<char>(byte);
+      const bool flagged = byte < 32 || byte == '/';
+      EXPECT_EQ(block_candidates(text.data(), '/'), flagged ? uint64_t{1} << place : 0u)
+          << "byte " << byte << " at " << place;
+    }
+  }
+}
