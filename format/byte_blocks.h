@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,18 +24,21 @@ inline uint64_t block_candidates_bytes(const char* text, unsigned char watched) 
   return mask;
 }
 
-inline uint64_t block_candidates(const char* text, unsigned char watched) {
+// Copies the block to |out| as well, from the same loads.
+inline uint64_t copy_block_candidates(const char* text, char* out, unsigned char watched) {
 #if defined(__SSE2__)
   const __m128i below = _mm_set1_epi8(31);
   const __m128i match = _mm_set1_epi8(static_cast<char>(watched));
   auto part = [&](size_t at) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), bytes);
     const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes);
     const __m128i flags = _mm_or_si128(control, _mm_cmpeq_epi8(bytes, match));
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(flags))) << at;
   };
   return part(0) | part(16) | part(32) | part(48);
 #else
+  std::memcpy(out, text, kBlock);
   return block_candidates_bytes(text, watched);
 #endif
 }

@@ -5,8 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 
-// The block mask flags the same bytes as a look at each byte: below 32 and
+// The block is copied whole, and its mask flags the same bytes as a look at each byte: below 32 and
 // the watched one, and not 32 or the bytes above 127.
 TEST(ByteBlocksTest, MaskFlagsTheBytesALookAtEachByteFlags) {
   // Bytes around each edge the compares have.
@@ -21,8 +22,10 @@ TEST(ByteBlocksTest, MaskFlagsTheBytesALookAtEachByteFlags) {
     for (unsigned char watched : {'\0', '/', '*'}) {
       for (size_t start : {size_t{0}, size_t{1}, size_t{15}, size_t{63}}) {
         const uint64_t expected = block_candidates_bytes(text.data() + start, watched);
-        ASSERT_EQ(block_candidates(text.data() + start, watched), expected)
+        std::array<char, kBlock> copy{};
+        ASSERT_EQ(copy_block_candidates(text.data() + start, copy.data(), watched), expected)
             << "round " << round << " start " << start << " watched " << int{watched};
+        ASSERT_EQ(std::string(copy.data(), kBlock), std::string(text.data() + start, kBlock));
       }
     }
   }
@@ -32,7 +35,9 @@ TEST(ByteBlocksTest, MaskFlagsTheBytesALookAtEachByteFlags) {
       text.fill('a');
       text[place] = static_cast<char>(byte);
       const bool flagged = byte < 32 || byte == '/';
-      EXPECT_EQ(block_candidates(text.data(), '/'), flagged ? uint64_t{1} << place : 0u)
+      std::array<char, kBlock> copy{};
+      EXPECT_EQ(copy_block_candidates(text.data(), copy.data(), '/'),
+                flagged ? uint64_t{1} << place : 0u)
           << "byte " << byte << " at " << place;
     }
   }

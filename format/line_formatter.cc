@@ -649,7 +649,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
       if (!(*table)[c]) {
         if (wrap_due && !wrap()) break;
         // A run of plain bytes, no longer than what fits before the line is
-        // full (at least one byte), copied eight bytes at a time while it is
+        // full (at least one byte), copied a block at a time while it is
         // looked for: the bytes copied past its end are written over later.
         int64_t room = line_columns - column;
         size_t most_bytes = 1;
@@ -673,8 +673,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
             }
             break;
           }
-          std::memcpy(out + count, text + i + count, kBlock);
-          uint64_t bits = block_candidates(text + i + count, watched_byte);
+          uint64_t bits = copy_block_candidates(text + i + count, out + count, watched_byte);
           // A control byte that is plain after all goes on with the run.
           while (bits != 0 &&
                  !(*table)[static_cast<unsigned char>(text[i + count + std::countr_zero(bits)])]) {
