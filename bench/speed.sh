@@ -140,7 +140,7 @@ mkdir many && (
 )
 cd many
 "$vesk" '*.c' /LF:print.log /PD:out.prn > /dev/null  # writes the log once
-timed 3 "'$vesk' '*.c' /LF:print.log /PD:out.prn > console.txt" \
+timed 5 "'$vesk' '*.c' /LF:print.log /PD:out.prn > console.txt" \
   "'$vesk' '*.c' /D:=01/01/80 /PD:out.prn > console.txt" \
   "'$base' '*.c' /LF:print.log /PD:out.prn > console.txt" \
   "'$base' '*.c' /D:=01/01/80 /PD:out.prn > console.txt"

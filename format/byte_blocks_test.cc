@@ -7,8 +7,9 @@
 #include <random>
 #include <string>
 
-// The block is copied whole, and its mask flags the same bytes as a look at each byte: below 32 and
-// the watched one, and not 32 or the bytes above 127.
+// The block is copied whole, and its mask flags the bytes that a look at
+// each byte flags: those below 32 and the watched one, and neither 32 nor
+// the bytes above 127.
 TEST(ByteBlocksTest, MaskFlagsTheBytesALookAtEachByteFlags) {
   // Bytes around each edge the compares have.
   const unsigned char edges[] = {0,  1,   9,   10,   13,   25,   30,   31,  32,

@@ -340,8 +340,8 @@ TEST_F(LineFormatterTest, SimpleLinesPrintAsLineByLine) {
       "a // b /* c\n\x1b plain\x01 control\x7f\nlone\rcr\r\n\r\n\n" +
       "end /* open\n\t*\tstar\nx/\n*/\n\x02" + "bold\nff\fhere\n" + std::string("cut\0x\n", 6) +
       "a\t\t\t\t\t\t\t\t\t\t\tb\n" + "\t\t\t\t\t\t\t\t\t\tten\n/*\n\t\t\tin */\n\t\t\t\n\t\tx\n" +
-      // Bytes at the edges of the plain ones, and a control
-      // byte that is plain after all across 64 bytes.
+      // Bytes at the edges of the plain ones; a control byte that is plain
+      // after all; specials past the first 16 and the first 32 bytes.
       "\xe9t\xe9 \x80\xff\x1f\x20 " + text(60) + "\x1f" + text(3) + "/" + text(2) + "/*x*/\n" +
       text(40) + "\t" + text(20) + "\n" + text(30) + "\x19" + "italic\nlast";
   struct Style {
