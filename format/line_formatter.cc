@@ -68,8 +68,14 @@ int comment_watch(int16_t comment, bool highlighting) {
 // it is looked at byte by byte.
 constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHighBits = 0x8080808080808080u;
-constexpr std::array<uint64_t, 3> kWatchedWord = {0, kOnes * '/', kOnes * '*'};
+// The watched byte of each CommentWatch (0, already below 32, for none), and
+// the same byte in each byte of a word.
 constexpr std::array<unsigned char, 3> kWatchedByte = {0, '/', '*'};
+constexpr std::array<uint64_t, 3> kWatchedWord = [] {
+  std::array<uint64_t, 3> words{};
+  for (size_t watch = 0; watch < words.size(); ++watch) words[watch] = kOnes * kWatchedByte[watch];
+  return words;
+}();
 
 // The high bit of each byte of |word| that is below 32 or the watched byte,
 // and maybe of bytes after the first such one; the lowest bit set is always
@@ -556,7 +562,8 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
   const char* const text = source.buffer.data();
   const size_t size = source.buffer_end;
   const size_t first = source.buffer_pos;
-  // Words may be read up to the end of the buffer, past the bytes read.
+  // Blocks, and the word of a line's leading tabs, may be read up to the end
+  // of the buffer, past the bytes read.
   const size_t readable = source.buffer.size();
   size_t at = first;
   char* const out_begin = printer.buffer.data();
