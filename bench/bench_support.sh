@@ -17,14 +17,30 @@ plain_definition() {
 # so that what else the machine does falls on all of them alike. For the i-th
 # command the least wall and the least CPU seconds (user + system, the
 # steadier figure on a shared machine) go to $work/timed.i as "WALL CPU".
-# Usage: timed ROUNDS COMMAND...
+# An argument --fresh="FILE..." before a command names the files it writes:
+# they are removed before each of its runs, outside the time, so that the
+# command writes new files. Otherwise it empties the files of its run before,
+# which the disk may still be writing back: emptying them waits for that, and
+# closing a file emptied so starts writing it back at once.
+# Usage: timed ROUNDS [--fresh="FILE..."] COMMAND...
 timed() {
   python3 - "$work/timed" "$@" <<'PY'
-import resource, subprocess, sys, time
-prefix, rounds, commands = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+import os, resource, subprocess, sys, time
+prefix, rounds = sys.argv[1], int(sys.argv[2])
+commands, fresh, outputs = [], [], []
+for argument in sys.argv[3:]:
+    if argument.startswith("--fresh="):
+        outputs = argument[len("--fresh="):].split()
+        continue
+    commands.append(argument)
+    fresh.append(outputs)
+    outputs = []
 best = [[None, None] for _ in commands]
 for _ in range(rounds):
     for i, command in enumerate(commands):
+        for name in fresh[i]:
+            if os.path.lexists(name):
+                os.unlink(name)
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         subprocess.run(command, shell=True, check=True)

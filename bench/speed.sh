@@ -67,14 +67,13 @@ for pair in "out.prn nhchd.prn" "out.txt nhchd.txt" "plain.prn plain.prn" "plain
   cmp "$1" "$ref/$2" || { echo "OUTPUT DIFFERS from the base program: $1"; exit 1; }
 done
 echo "outputs (printer and console) identical to the base program's: yes"
-# Each command writes files of its own: truncating a file whose last
-# contents are still being written back waits for the disk, and that wait
-# belongs to whichever command wrote the file before.
-timed 9 "'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt" \
-  "'$vesk' big.c /PD:plain.prn > plain-console.txt" \
-  "pr -n -h big.c big.c > out.pr" \
-  "cat big.c > out.cat" \
-  "'$base' big.c /N /HC /HD /PD:base.prn > base-console.txt"
+# Each command writes new files of its own: what the disk still does with
+# the files of the rounds before is no command's work.
+timed 9 --fresh="out.prn console.txt" "'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt" \
+  --fresh="plain.prn plain-console.txt" "'$vesk' big.c /PD:plain.prn > plain-console.txt" \
+  --fresh="out.pr" "pr -n -h big.c big.c > out.pr" \
+  --fresh="out.cat" "cat big.c > out.cat" \
+  --fresh="base.prn base-console.txt" "'$base' big.c /N /HC /HD /PD:base.prn > base-console.txt"
 read -r t_n u_n <<< "$(timing 0)"
 read -r t_plain u_plain <<< "$(timing 1)"
 read -r t_pr u_pr <<< "$(timing 2)"
@@ -86,13 +85,25 @@ printf '%-34s %8.2f x wall %8.2f x cpu  (target >= 4)\n' "/N /HC /HD throughput 
 line "/N /HC /HD" "$t_n" "$u_n" "cat" "$t_cat" "$u_cat" "(target <= 5)"
 line "plain run (no switches)" "$t_plain" "$u_plain" "/N /HC /HD" "$t_n" "$u_n" "(target < 1)"
 line "/N /HC /HD" "$t_n" "$u_n" "base program" "$t_base" "$u_base" "(for information)"
+# The same commands over the files of their round before, which the disk may
+# still be writing back: each command waits for the disk as well.
+timed 9 "'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt" \
+  "'$vesk' big.c /PD:plain.prn > plain-console.txt" \
+  "pr -n -h big.c big.c > out.pr" \
+  "cat big.c > out.cat" \
+  "'$base' big.c /N /HC /HD /PD:base.prn > base-console.txt"
+read -r t_n_over u_n_over <<< "$(timing 0)"
+read -r t_cat_over u_cat_over <<< "$(timing 3)"
+line "/N /HC /HD, over its last files" "$t_n_over" "$u_n_over" "cat, over its last file" "$t_cat_over" "$u_cat_over" "(for information)"
 fi
 
 if want 2; then
 echo "== 2. progress count on a terminal"
 # Both under script, whose own start and relaying then weigh on both alike:
 # the console a terminal, and the console sent to /dev/null.
-timed 9 "script -qefc \"'$vesk' big.c /N /HC /HD /PD:term.prn\" /dev/null > term-console.txt" \
+timed 9 --fresh="term.prn term-console.txt" \
+  "script -qefc \"'$vesk' big.c /N /HC /HD /PD:term.prn\" /dev/null > term-console.txt" \
+  --fresh="null.prn null-console.txt" \
   "script -qefc \"'$vesk' big.c /N /HC /HD /PD:null.prn > /dev/null\" /dev/null > null-console.txt"
 read -r t_term u_term <<< "$(timing 0)"
 read -r t_file u_file <<< "$(timing 1)"
@@ -140,10 +151,12 @@ mkdir many && (
 )
 cd many
 "$vesk" '*.c' /LF:print.log /PD:out.prn > /dev/null  # writes the log once
-timed 5 "'$vesk' '*.c' /LF:print.log /PD:out.prn > console.txt" \
-  "'$vesk' '*.c' /D:=01/01/80 /PD:out.prn > console.txt" \
-  "'$base' '*.c' /LF:print.log /PD:out.prn > console.txt" \
-  "'$base' '*.c' /D:=01/01/80 /PD:out.prn > console.txt"
+timed 5 --fresh="log.prn log.txt" "'$vesk' '*.c' /LF:print.log /PD:log.prn > log.txt" \
+  --fresh="skip.prn skip.txt" "'$vesk' '*.c' /D:=01/01/80 /PD:skip.prn > skip.txt" \
+  --fresh="base-log.prn base-log.txt" \
+  "'$base' '*.c' /LF:print.log /PD:base-log.prn > base-log.txt" \
+  --fresh="base-skip.prn base-skip.txt" \
+  "'$base' '*.c' /D:=01/01/80 /PD:base-skip.prn > base-skip.txt"
 read -r t_unchanged u_unchanged <<< "$(timing 0)"
 read -r t_skip u_skip <<< "$(timing 1)"
 read -r t_unchanged_base u_unchanged_base <<< "$(timing 2)"
