@@ -24,11 +24,13 @@ PY
 printf 'INIT 1BH 40H\nHIGHLIGHTON 1BH 45H\nHIGHLIGHTOFF 1BH 46H\n' > plain.def
 printf 'INIT 1BH 40H\nHIGHLIGHTON 1BH 45H\nHIGHLIGHTOFF 1BH 46H\nCODEPAGE CP437\n' > cp437.def
 
-timed 3 "'$vesk' ascii.c /N /HC /HD /PF:plain.def /PD:plain.prn > console.txt" \
-  "'$vesk' ascii.c /N /HC /HD /PF:cp437.def /PD:cp.prn > console.txt" \
-  "'$vesk' utf8.c /N /HC /HD /PF:cp437.def /PD:utf8.prn > console.txt"
+timed 3 --fresh="plain.prn plain.txt" \
+  "'$vesk' ascii.c /N /HC /HD /PF:plain.def /PD:plain.prn > plain.txt" \
+  --fresh="cp.prn cp.txt" "'$vesk' ascii.c /N /HC /HD /PF:cp437.def /PD:cp.prn > cp.txt" \
+  --fresh="utf8.prn utf8.txt" "'$vesk' utf8.c /N /HC /HD /PF:cp437.def /PD:utf8.prn > utf8.txt"
 # An all-ASCII file converts to itself.
 cmp plain.prn cp.prn
+cmp plain.txt cp.txt
 read -r w_plain c_plain <<< "$(timing 0)"
 read -r w_cp c_cp <<< "$(timing 1)"
 read -r w_utf8 c_utf8 <<< "$(timing 2)"

@@ -1,7 +1,9 @@
-// Which bytes of a block of a file may need more than being copied.
+// Which bytes of a block of a file may need more than being copied, and how
+// far a file's bytes stay ASCII.
 #ifndef VESK_FORMAT_BYTE_BLOCKS_H_
 #define VESK_FORMAT_BYTE_BLOCKS_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,6 +43,20 @@ inline uint64_t copy_block_candidates(const char* text, char* out, unsigned char
   std::memcpy(out, text, kBlock);
   return block_candidates_bytes(text, watched);
 #endif
+}
+
+// How many bytes at the start of |text| are below 128, of |size|.
+inline size_t ascii_length(const char* text, size_t size) {
+  size_t at = 0;
+#if defined(__SSE2__)
+  for (; size - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const int high = _mm_movemask_epi8(bytes);
+    if (high != 0) return at + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(high)));
+  }
+#endif
+  while (at < size && static_cast<unsigned char>(text[at]) < 128) ++at;
+  return at;
 }
 
 #endif  // VESK_FORMAT_BYTE_BLOCKS_H_

@@ -43,3 +43,21 @@ TEST(ByteBlocksTest, MaskFlagsTheBytesALookAtEachByteFlags) {
     }
   }
 }
+
+// The ASCII length stops at the first byte above 127, wherever it stands,
+// and at the end given.
+TEST(ByteBlocksTest, AsciiLengthStopsAtTheFirstHighByte) {
+  std::array<char, 70> text{};
+  for (size_t size = 0; size <= text.size(); ++size) {
+    text.fill('a');
+    EXPECT_EQ(ascii_length(text.data(), size), size);
+    for (size_t place = 0; place < size; ++place) {
+      for (int byte : {0x7f, 0x80, 0xc3, 0xff}) {
+        text.fill(0x7f);
+        text[place] = static_cast<char>(byte);
+        EXPECT_EQ(ascii_length(text.data(), size), byte < 128 ? size : place)
+            << "byte " << byte << " at " << place << " of " << size;
+      }
+    }
+  }
+}

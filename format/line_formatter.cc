@@ -553,14 +553,15 @@ LineResult format_source_line(const LineLayout& layout, TextFile& source, Printe
 }
 
 SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, PrinterStream& printer,
-                                int64_t page_lines, std::span<uint64_t> line_ends) {
+                                int64_t page_lines, std::span<uint64_t> line_ends,
+                                size_t text_end) {
   SimpleLines done;
   // A highlight string with a line feed needs the stream's translation.
   if (layout.highlight_on.line_feed || layout.highlight_off.line_feed) return done;
   LineFormatterState& state = line_formatter_state;
   const int mode = source.byte_for_byte ? kScanLines : kScanTextLines;
   const char* const text = source.buffer.data();
-  const size_t size = source.buffer_end;
+  const size_t size = text_end < source.buffer_end ? text_end : source.buffer_end;
   const size_t first = source.buffer_pos;
   // Blocks, and the word of a line's leading tabs, may be read up to the end
   // of the buffer, past the bytes read.

@@ -134,11 +134,13 @@ struct SimpleLines {
 // with their line end, as format_source_line would: the common lines of a
 // listing, taken without a call per line. It takes at most |line_ends|.size()
 // lines, and no more than fit in |page_lines| printed lines; |line_ends| gets
-// the file position after each line. It stops before the first line that
-// needs more, with nothing of it written or taken; it never reads, and never
-// hands the printer stream's buffer on.
+// the file position after each line. Only the read buffer's bytes before
+// |text_end| (at most its end) are looked at: a line that goes on past it
+// counts as one that needs more. It stops before the first line that needs
+// more, with nothing of it written or taken; it never reads, and never hands
+// the printer stream's buffer on.
 SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, PrinterStream& printer,
-                                int64_t page_lines, std::span<uint64_t> line_ends);
+                                int64_t page_lines, std::span<uint64_t> line_ends, size_t text_end);
 
 // Formats and writes |source_line| (without its line feed) whole: every
 // printed line it makes, each with its line end.

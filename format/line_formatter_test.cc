@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -307,7 +308,8 @@ Formatted format_file(const std::string& content, bool byte_for_byte, size_t gro
   std::vector<uint64_t> ends(group);
   while (bytes_left(source)) {
     if (group > 0) {
-      SimpleLines simple = format_simple_lines(layout, source, printer, page_lines, ends);
+      SimpleLines simple =
+          format_simple_lines(layout, source, printer, page_lines, ends, source.buffer_end);
       if (simple.lines > 0) {
         EXPECT_LE(simple.printed, page_lines);
         result.line_ends.insert(result.line_ends.end(), ends.begin(),
@@ -384,14 +386,16 @@ TEST_F(LineFormatterTest, SimpleLinesPrintAsLineByLine) {
 }
 
 // A line that needs more than plain bytes, tabs, wraps and comments, or
-// that is not whole in the buffer, or whose wraps would pass the page lines
-// given, is left to format_source_line: nothing of it is written or taken.
+// that is not whole in the buffer before the end given, or whose wraps would
+// pass the page lines given, is left to format_source_line: nothing of it is
+// written or taken.
 TEST_F(LineFormatterTest, SimpleLinesLeaveALineThatNeedsMore) {
   settings.style_flags = STYLE_HIGHLIGHT_COMMENTS | STYLE_CONTROL_CODES;
   struct Case {
     std::string content;
     int64_t page_lines;
     size_t taken;  // lines
+    size_t text_end = SIZE_MAX;
   };
   const Case cases[] = {
       {"a\tb /* c\nd */ e // f\ng\n", 10, 3},
@@ -405,9 +409,16 @@ TEST_F(LineFormatterTest, SimpleLinesLeaveALineThatNeedsMore) {
       {text(100) + "\n", 1, 0},
       {text(100) + "\n", 2, 1},
       {"a\nb\n" + text(100) + "\n", 3, 2},
+      // Only the bytes before the end given count as read.
+      {"ab\ncd\nef\n", 10, 1, 5},
+      {"ab\ncd\nef\n", 10, 2, 6},
+      {"ab\r\ncd\n", 10, 0, 3},
+      {"a/\n", 10, 0, 2},
+      {"x\t" + text(100) + "\n", 10, 0, 50},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.content) + " in " + std::to_string(c.page_lines));
+    SCOPED_TRACE(testing::PrintToString(c.content) + " in " + std::to_string(c.page_lines) +
+                 " before " + std::to_string(c.text_end));
     const std::string path = format_test::scratch_file(".c");
     std::ofstream(path, std::ios::binary) << c.content;
     TextFile source;
@@ -416,7 +427,8 @@ TEST_F(LineFormatterTest, SimpleLinesLeaveALineThatNeedsMore) {
     line_formatter_state = LineFormatterState{};
     const size_t used_before = printer_.used;
     std::vector<uint64_t> ends(64);
-    SimpleLines simple = format_simple_lines(line_layout(), source, printer_, c.page_lines, ends);
+    SimpleLines simple =
+        format_simple_lines(line_layout(), source, printer_, c.page_lines, ends, c.text_end);
     EXPECT_EQ(simple.lines, c.taken);
     uint64_t taken_bytes = 0;
     if (c.taken > 0) taken_bytes = ends[c.taken - 1];

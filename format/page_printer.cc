@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/byte_blocks.h"
 #include "format/line_formatter.h"
 #include "format/page_geometry.h"
 #include "settings/settings.h"
@@ -106,6 +107,32 @@ bool formatted_as_read(const CodePage* code_page) {
   return code_page == nullptr || code_page->coding == FileCoding::kUnchanged;
 }
 
+// How far the bytes read are known to be ASCII. With a code page, a line of
+// ASCII bytes converts to itself: such lines are formatted as they stand in
+// the read buffer as well.
+struct AsciiScan {
+  uint64_t until = 0;       // file position up to which every byte read is below 128
+  bool high_found = false;  // the byte at |until| has been read: 128 or more
+};
+
+// The end, as an index of the read buffer, of the ASCII bytes that the
+// unread ones begin with; each byte is looked at once.
+size_t ascii_end(AsciiScan& scan, const TextFile& source) {
+  const uint64_t start = source.position;  // of the first unread byte
+  if (scan.until < start) {
+    scan.until = start;
+    scan.high_found = false;
+  }
+  const uint64_t read_end = start + (source.buffer_end - source.buffer_pos);
+  if (!scan.high_found && scan.until < read_end) {
+    const size_t from = source.buffer_pos + static_cast<size_t>(scan.until - start);
+    const size_t length = ascii_length(source.buffer.data() + from, source.buffer_end - from);
+    scan.until += length;
+    scan.high_found = from + length < source.buffer_end;
+  }
+  return source.buffer_pos + static_cast<size_t>(scan.until - start);
+}
+
 // Formats the next source line; the counts that waited for its end are shown
 // once it is read.
 LineResult print_source_line(const LineLayout& layout, TextFile& source, CodePage* code_page,
@@ -152,6 +179,7 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
   }
   std::array<uint64_t, 64> line_ends{};
 
+  AsciiScan ascii;
   Progress progress;
   progress.file_size = file_size;
   progress.left = file_size - static_cast<uint32_t>(source.position);
@@ -170,9 +198,14 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
                       ? page_map[static_cast<size_t>(page_line)]
                       : kMapTop;
       SimpleLines simple;
-      if (role == kMapBody && more_text && formatted_as_read(code_page)) {
-        simple = format_simple_lines(layout, source, printer,
-                                     body_run[static_cast<size_t>(page_line)], line_ends);
+      if (role == kMapBody && more_text) {
+        const bool as_read = formatted_as_read(code_page);
+        simple =
+            format_simple_lines(layout, source, printer, body_run[static_cast<size_t>(page_line)],
+                                line_ends, as_read ? source.buffer_end : ascii_end(ascii, source));
+        // Those lines passed by the conversion: the next piece it sees is
+        // not the file's first.
+        if (!as_read && simple.lines > 0) code_page->file_start = false;
       }
       if (simple.lines > 0) {
         // Their printed lines all fell on body lines of the page; each

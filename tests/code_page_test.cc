@@ -85,6 +85,40 @@ TEST_F(CodePageRun, TheShippedCp858DefinitionPrintsEuroAccentsAndBoxDrawing) {
                                  "caf\x82 5 \xD5 \xC4\xC5\xC4\r\n\r\n\x1B@");
 }
 
+// The ASCII lines of a UTF-8 file print as they stand, those around its
+// converted lines too, with the comment state carried across.
+TEST_F(CodePageRun, AsciiLinesAroundConvertedOnesPrintAsTheyStand) {
+  std::string utf8;
+  std::string ascii;
+  auto both = [&](const std::string& text) {
+    utf8 += text;
+    ascii += text;
+  };
+  for (int i = 0; i < 150; ++i) both("\tint x" + std::to_string(i) + " = 1;\n");
+  both("int a;\t/* opens\n");
+  utf8 += "  Gr\xC3\xB6\xC3\x9F\xC3\xA9\tx */ b; // \xC3\xA9\n";
+  ascii += "  Gr@$#\tx */ b; // #\n";
+  both("\tclosed /* again\n");
+  utf8 += "\xC3\xA9\xC3\xA9 */\n";
+  ascii += "## */\n";
+  for (int i = 0; i < 150; ++i) both("y" + std::to_string(i) + "\t// tail\n");
+  const std::string definition = "HIGHLIGHTON 1BH 45H\nHIGHLIGHTOFF 1BH 46H\n";
+  write("u.c", utf8);
+  write("a.c", ascii);
+  const std::string layout = " /N /HC /PL:40 /TM:2 /BM:2 /LL:30 /PD:";
+  write("VESK.DEF", definition);
+  ASSERT_EQ(run("a.c" + layout + "plain.prn").status, 0);
+  write("VESK.DEF", definition + "CODEPAGE CP437\n");
+  ASSERT_EQ(run("a.c" + layout + "ascii.prn").status, 0);
+  ASSERT_EQ(run("u.c" + layout + "utf8.prn").status, 0);
+  EXPECT_EQ(read("ascii.prn"), read("plain.prn"));
+  std::string expected = read("ascii.prn");
+  expected = replace_all(expected, "#", "\x82");
+  expected = replace_all(expected, "@", "\x94");
+  expected = replace_all(expected, "$", "\xE1");
+  EXPECT_EQ(read("utf8.prn"), expected);
+}
+
 TEST_F(CodePageRun, AFileThatIsNotUtf8AsAWholePassesUnchanged) {
   write("VESK.DEF", "CODEPAGE CP858\n");
   // Valid UTF-8 up to a Latin-1 byte far into the file.
