@@ -94,14 +94,14 @@ TEST_F(CodePageRun, AsciiLinesAroundConvertedOnesPrintAsTheyStand) {
     utf8 += text;
     ascii += text;
   };
-  for (int i = 0; i < 150; ++i) both("\tint x" + std::to_string(i) + " = 1;\n");
+  for (int i = 0; i < 150; ++i) both(std::string("\tint x") + std::to_string(i) + " = 1;\n");
   both("int a;\t/* opens\n");
   utf8 += "  Gr\xC3\xB6\xC3\x9F\xC3\xA9\tx */ b; // \xC3\xA9\n";
   ascii += "  Gr@$#\tx */ b; // #\n";
   both("\tclosed /* again\n");
   utf8 += "\xC3\xA9\xC3\xA9 */\n";
   ascii += "## */\n";
-  for (int i = 0; i < 150; ++i) both("y" + std::to_string(i) + "\t// tail\n");
+  for (int i = 0; i < 150; ++i) both(std::string("y") + std::to_string(i) + "\t// tail\n");
   const std::string definition = "HIGHLIGHTON 1BH 45H\nHIGHLIGHTOFF 1BH 46H\n";
   write("u.c", utf8);
   write("a.c", ascii);
