@@ -67,13 +67,19 @@ for pair in "out.prn nhchd.prn" "out.txt nhchd.txt" "plain.prn plain.prn" "plain
   cmp "$1" "$ref/$2" || { echo "OUTPUT DIFFERS from the base program: $1"; exit 1; }
 done
 echo "outputs (printer and console) identical to the base program's: yes"
+# The commands of this section, and the files each writes.
+commands=("'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt"
+  "'$vesk' big.c /PD:plain.prn > plain-console.txt"
+  "pr -n -h big.c big.c > out.pr"
+  "cat big.c > out.cat"
+  "'$base' big.c /N /HC /HD /PD:base.prn > base-console.txt")
+outputs=("out.prn console.txt" "plain.prn plain-console.txt" "out.pr" "out.cat"
+  "base.prn base-console.txt")
 # Each command writes new files of its own: what the disk still does with
 # the files of the rounds before is no command's work.
-timed 9 --fresh="out.prn console.txt" "'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt" \
-  --fresh="plain.prn plain-console.txt" "'$vesk' big.c /PD:plain.prn > plain-console.txt" \
-  --fresh="out.pr" "pr -n -h big.c big.c > out.pr" \
-  --fresh="out.cat" "cat big.c > out.cat" \
-  --fresh="base.prn base-console.txt" "'$base' big.c /N /HC /HD /PD:base.prn > base-console.txt"
+fresh_commands=()
+for k in "${!commands[@]}"; do fresh_commands+=(--fresh="${outputs[k]}" "${commands[k]}"); done
+timed 9 "${fresh_commands[@]}"
 read -r t_n u_n <<< "$(timing 0)"
 read -r t_plain u_plain <<< "$(timing 1)"
 read -r t_pr u_pr <<< "$(timing 2)"
@@ -87,11 +93,7 @@ line "plain run (no switches)" "$t_plain" "$u_plain" "/N /HC /HD" "$t_n" "$u_n" 
 line "/N /HC /HD" "$t_n" "$u_n" "base program" "$t_base" "$u_base" "(for information)"
 # The same commands over the files of their round before, which the disk may
 # still be writing back: each command waits for the disk as well.
-timed 9 "'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt" \
-  "'$vesk' big.c /PD:plain.prn > plain-console.txt" \
-  "pr -n -h big.c big.c > out.pr" \
-  "cat big.c > out.cat" \
-  "'$base' big.c /N /HC /HD /PD:base.prn > base-console.txt"
+timed 9 "${commands[@]}"
 read -r t_n_over u_n_over <<< "$(timing 0)"
 read -r t_cat_over u_cat_over <<< "$(timing 3)"
 line "/N /HC /HD, over its last files" "$t_n_over" "$u_n_over" "cat, over its last file" "$t_cat_over" "$u_cat_over" "(for information)"
