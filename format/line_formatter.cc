@@ -114,9 +114,9 @@ inline size_t plain_run_end(const ByteTable& table, uint64_t watched, const char
 
 bool has_line_feed(std::string_view text) { return text.find('\n') != std::string_view::npos; }
 
-// Writes |text| into the line, taking no column: a control string may hold
-// any byte, a line feed too (|line_feed| says whether it does), which goes out as carriage
-// return + line feed like any other.
+// Writes |text| into the line, where it takes no column: a control string
+// may hold any byte, a line feed too (|line_feed| says whether it does),
+// which goes out as carriage return + line feed like any other.
 inline void write_control(PrinterStream& printer, std::string_view text, bool line_feed) {
   if (line_feed) {
     write_text(printer, text);
