@@ -79,7 +79,7 @@ bench: configure-program
 	@cmake --build $(BUILD) -j $(JOBS) --target vesk
 	bench/preview.sh $(BUILD)/vesk printers/escp.def
 	bench/code_page.sh $(BUILD)/vesk
-	bench/speed.sh $(BUILD)/vesk
+	BENCH_DIR=$(BUILD)/bench-base bench/speed.sh $(BUILD)/vesk
 
 install: configure-program
 	@cmake --build $(BUILD) -j $(JOBS) --target vesk

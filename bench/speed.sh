@@ -1,38 +1,92 @@
 #!/usr/bin/env bash
 # The speed and memory figures of the program, each beside its yardstick:
 # pr -n and cat for the formatter, the plain run for the log and progress
-# runs, and the program as it was before the speed work ("base") for the log
-# run. The output of the corpus is compared byte for byte (cmp) with the
-# base program's output of the same corpus.
+# runs, and a base program (by default the program as it was before the speed
+# work) for the log run and, for information, the others. The outputs of the
+# corpus and of the long line are checked byte for byte against the saved
+# digests of bench/outputs.sha256, made by the program itself once its output
+# was right; the base program's output may differ from them (before tab stops
+# counted printed columns, it did), so only its log is compared with the
+# program's.
 # Usage: bench/speed.sh path/to/vesk
-# Environment: VESK_BASE=path/to/base/vesk to skip building the base program;
+#        bench/speed.sh --save-outputs path/to/vesk   (writes the digests of
+#        this corpus size into bench/outputs.sha256 and times nothing)
+# Environment: VESK_BASE=path/to/base/vesk to use a base program built
+# elsewhere; VESK_BASE_COMMIT=REVISION to build the base from another commit
+# (such as main, to measure a change against it); BENCH_DIR (default
+# bench-base beside the program, in its build tree) where the base is built;
 # BENCH_MB (corpus size, default 50).
 set -euo pipefail
-vesk=$(realpath "${1:?path to vesk}")
+save_outputs=no
+if [ "${1:-}" = --save-outputs ]; then
+  save_outputs=yes
+  shift
+fi
+given=${1:?path to vesk}
+vesk=$(realpath "$given")
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 megabytes=${BENCH_MB:-50}
+# The header carries the corpus' time in local time: the digests are of UTC.
+export TZ=UTC
 # The last commit before the speed work: the yardstick for "today".
-base_commit=6117637e6f7fe4496feb5fd89bfef888b36902f5
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/vesk-bench
+base_commit=${VESK_BASE_COMMIT:-6117637e6f7fe4496feb5fd89bfef888b36902f5}
+bench_dir=$(realpath -m "${BENCH_DIR:-$(dirname "$given")/bench-base}")
+digests=$here/outputs.sha256
 source "$here/bench_support.sh"
 
 base=${VESK_BASE:-}
-if [ -z "$base" ]; then
-  base=$cache/base-$base_commit/vesk
+if [ -z "$base" ] && [ "$save_outputs" = no ]; then
+  base_commit=$(git -C "$repo" rev-parse --verify "$base_commit^{commit}")
+  base=$bench_dir/base-$base_commit/vesk
   if [ ! -x "$base" ]; then
-    echo "building the base program ($base_commit) once into $cache ..."
-    src=$(mktemp -d "${TMPDIR:-/tmp}/vesk-base.XXXXXX")
+    echo "building the base program ($base_commit) once into $bench_dir ..."
+    src=$bench_dir/base-$base_commit/src
+    rm -rf "$src"
+    mkdir -p "$src"
     git -C "$repo" archive "$base_commit" | tar -x -C "$src"
-    cmake -S "$src" -B "$src/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$src" -B "$src/build" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DBUILD_TESTING=OFF >/dev/null
     cmake --build "$src/build" -j 2 --target vesk >/dev/null
-    mkdir -p "$(dirname "$base")"
-    cp "$src/build/vesk" "$base"
+    cp "$(realpath "$src/build/vesk")" "$base"
     rm -rf "$src"
   fi
 fi
-base=$(realpath "$base")
+[ -z "$base" ] || base=$(realpath "$base")
 bench_workspace speed
+
+# The saved digest of output NAME (a corpus size, or "long" for the long
+# line), or nothing.
+saved_digest() {
+  [ -f "$digests" ] || return 0
+  awk -v key="$1" -v name="$2" '$1 == key && $2 == name { print $3 }' "$digests"
+}
+# Checks FILE against the saved digest of KEY NAME; with --save-outputs,
+# saves its digest in place of the old one.
+check_output() {
+  local key=$1 name=$2 file=$3 digest saved
+  digest=$(sha256sum "$file" | cut -d' ' -f1)
+  if [ "$save_outputs" = yes ]; then
+    { [ -f "$digests" ] && awk -v key="$key" -v name="$name" '!($1 == key && $2 == name)' "$digests"
+      echo "$key $name $digest"; } | sort > "$digests.new"
+    mv "$digests.new" "$digests"
+    return
+  fi
+  saved=$(saved_digest "$key" "$name")
+  if [ -z "$saved" ]; then
+    echo "no saved output $name for $key: not checked (bench/speed.sh --save-outputs makes it)"
+  elif [ "$digest" != "$saved" ]; then
+    echo "OUTPUT DIFFERS from the saved output: $name ($key)"
+    exit 1
+  fi
+}
+# long.c: one line of 100 MB, a comment of tabs.
+make_long_line() {
+  python3 -c "
+with open('long.c', 'w') as f:
+    f.write('x = 1; /* ' + 'abcdefghij\t' * (100 * 1024 * 1024 // 11) + ' */\n')
+"
+}
 
 # Maximum resident memory of a command in MB (of 2^20 bytes).
 max_rss() {
@@ -56,17 +110,20 @@ python3 "$here/make_source.py" "$megabytes" big.c
 # A fixed time: the header carries it, and the saved output must match.
 touch -d @694616522 big.c
 mb=$(size_mb big.c)
-ref=$cache/ref-$base_commit-$megabytes
-mkdir -p "$ref"
-[ -f "$ref/nhchd.prn" ] || "$base" big.c /N /HC /HD /PD:"$ref/nhchd.prn" > "$ref/nhchd.txt"
-[ -f "$ref/plain.prn" ] || "$base" big.c /PD:"$ref/plain.prn" > "$ref/plain.txt"
 "$vesk" big.c /N /HC /HD /PD:out.prn > out.txt
 "$vesk" big.c /PD:plain.prn > plain.txt
 for pair in "out.prn nhchd.prn" "out.txt nhchd.txt" "plain.prn plain.prn" "plain.txt plain.txt"; do
   set -- $pair
-  cmp "$1" "$ref/$2" || { echo "OUTPUT DIFFERS from the base program: $1"; exit 1; }
+  check_output "$megabytes" "$2" "$1"
 done
-echo "outputs (printer and console) identical to the base program's: yes"
+if [ "$save_outputs" = yes ]; then
+  make_long_line
+  "$vesk" long.c /N /HC /PD:long.prn > /dev/null
+  check_output long long.prn long.prn
+  echo "saved the digests of the outputs for ${megabytes} MiB and the long line in $digests"
+  exit 0
+fi
+echo "outputs (printer and console) as saved in bench/outputs.sha256: yes"
 # The commands of this section, and the files each writes.
 commands=("'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt"
   "'$vesk' big.c /PD:plain.prn > plain-console.txt"
@@ -218,14 +275,10 @@ fi
 
 if want 7; then
 echo "== 7. memory for one 100 MB line"
-python3 -c "
-import sys
-with open('long.c', 'w') as f:
-    f.write('x = 1; /* ' + 'abcdefghij\t' * (100 * 1024 * 1024 // 11) + ' */\n')
-"
+make_long_line
 rss_long=$(max_rss "'$vesk' long.c /N /HC /PD:long.prn")
 rss_long_base=$(max_rss "'$base' long.c /N /HC /PD:long_base.prn")
-cmp long.prn long_base.prn || { echo "LONG LINE OUTPUT DIFFERS"; exit 1; }
+check_output long long.prn long.prn
 printf '%-34s %8s MB     base program %8s MB   (bounded by the buffers)\n' "100 MB line max RSS" "$rss_long" "$rss_long_base"
 printf 'int x;\n' > t.c
   rss_tiny=$(max_rss "'$vesk' t.c /PD:tiny.prn")

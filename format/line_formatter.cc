@@ -114,27 +114,24 @@ inline size_t plain_run_end(const ByteTable& table, uint64_t watched, const char
 
 bool has_line_feed(std::string_view text) { return text.find('\n') != std::string_view::npos; }
 
-// Writes |text| into the line: a control string may hold any byte, a line
-// feed too (|line_feed| says whether it does), which goes out as carriage
-// return + line feed like any other.
-inline void write_control(PrinterStream& printer, LineInProgress& line, std::string_view text,
-                          bool line_feed) {
+// Writes |text| into the line, where it takes no column: a control string
+// may hold any byte, a line feed too (|line_feed| says whether it does),
+// which goes out as carriage return + line feed like any other.
+inline void write_control(PrinterStream& printer, std::string_view text, bool line_feed) {
   if (line_feed) {
     write_text(printer, text);
   } else {
     write_plain(printer, text.data(), text.size());
   }
-  line.bytes += static_cast<int64_t>(text.size());
 }
 
-void write_string(PrinterStream& printer, LineInProgress& line, std::string_view text) {
-  write_control(printer, line, text, has_line_feed(text));
+void write_string(PrinterStream& printer, std::string_view text) {
+  write_control(printer, text, has_line_feed(text));
 }
 
 // A comment's highlight string, whose line feeds the layout looked for once.
-inline void write_highlight(PrinterStream& printer, LineInProgress& line,
-                            const HighlightString& text) {
-  write_control(printer, line, text.bytes, text.line_feed);
+inline void write_highlight(PrinterStream& printer, const HighlightString& text) {
+  write_control(printer, text.bytes, text.line_feed);
 }
 
 // The number field of |value|: right-aligned in four columns, as "%4d"
@@ -181,10 +178,9 @@ void number_field(int32_t value, LineFormatterState& state) {
 
 // Turns a control byte's flag over and sends the string that matches its new
 // state.
-void toggle(bool& active, const std::string& on, const std::string& off, PrinterStream& printer,
-            LineInProgress& line) {
+void toggle(bool& active, const std::string& on, const std::string& off, PrinterStream& printer) {
   active = !active;
-  write_string(printer, line, active ? on : off);
+  write_string(printer, active ? on : off);
 }
 
 // Ends a full printed line and starts its continuation.
@@ -192,15 +188,17 @@ void wrap(const LineLayout& layout, LineInProgress& line, PrinterStream& printer
   write_line_end(printer);
   write_blanks(printer, layout.continuation);
   line.column = static_cast<int64_t>(layout.continuation);
-  line.bytes = line.column;
   ++line.lines_used;
   line.wrap_due = false;
 }
 
-// The blanks a tab makes at |column| of the printed line, |position| bytes
-// after its prefix: at least one; then up to the next stop, or to one column
-// past the line length when no stop comes first.
-inline int64_t tab_blanks(const LineLayout& layout, int64_t column, int64_t position) {
+// The blanks a tab makes at |column| of the printed line, whose first line's
+// margin and number field take |prefix| columns: at least one; then up to the
+// next stop, or to one column past the line length when no stop comes first.
+// The stops count printed columns from the prefix on: a control string takes
+// none, so the text after it lines up as it would without it.
+inline int64_t tab_blanks(const LineLayout& layout, int64_t column, int64_t prefix) {
+  const int64_t position = column - prefix;
   int64_t most = layout.line_columns + 1 - column;
   if (most <= 1) return 1;
   int64_t first = position + 1 < 0 ? 0 : position + 1;
@@ -220,45 +218,39 @@ size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool
   if (c == '/') {
     if (layout.highlighting && state.comment_state == kNoComment && has_next &&
         (next == '*' || next == '/')) {
-      write_highlight(printer, line, layout.highlight_on);
+      write_highlight(printer, layout.highlight_on);
       state.comment_state = next == '*' ? kBlockComment : kLineComment;
     }
     write_plain(printer, "/", 1);
     ++line.column;
-    ++line.bytes;
   } else if (c == '*') {
     if (state.comment_state == kBlockComment && has_next && next == '/') {
       write_plain(printer, "*/", 2);
       line.column += 2;
-      line.bytes += 2;
-      write_highlight(printer, line, layout.highlight_off);
+      write_highlight(printer, layout.highlight_off);
       state.comment_state = kNoComment;
       taken = 1;
     } else {
       write_plain(printer, "*", 1);
       ++line.column;
-      ++line.bytes;
     }
   } else if (c == kTab) {
-    int64_t blanks = tab_blanks(layout, line.column, line.bytes - line.prefix_length);
+    int64_t blanks = tab_blanks(layout, line.column, line.prefix_length);
     write_blanks(printer, static_cast<size_t>(blanks));
     line.column += blanks;
-    line.bytes += blanks;
   } else if (c == kFormFeed) {
     write_plain(printer, "\f", 1);
     ++line.column;
-    ++line.bytes;
     line.form_feed = true;
   } else if (layout.control_codes) {
     if (c == kBold) {
-      toggle(state.bold_active, codes.bold_on, codes.bold_off, printer, line);
+      toggle(state.bold_active, codes.bold_on, codes.bold_off, printer);
     } else if (c == kDoubleStrike) {
-      toggle(state.double_strike_active, codes.double_strike_on, codes.double_strike_off, printer,
-             line);
+      toggle(state.double_strike_active, codes.double_strike_on, codes.double_strike_off, printer);
     } else if (c == kUnderscore) {
-      toggle(state.underscore_active, codes.underscore_on, codes.underscore_off, printer, line);
+      toggle(state.underscore_active, codes.underscore_on, codes.underscore_off, printer);
     } else {
-      toggle(state.italic_active, codes.italic_on, codes.italic_off, printer, line);
+      toggle(state.italic_active, codes.italic_on, codes.italic_off, printer);
     }
   }
   line.wrap_due = line.column >= layout.line_columns;
@@ -299,19 +291,17 @@ LineLayout line_layout() {
     if (page_geometry.ruler[static_cast<size_t>(at)] == '!') next = static_cast<int16_t>(at);
     layout.stop_from[static_cast<size_t>(at)] = next;
   }
-  for (size_t start = 0; start < LineLayout::kLeadPositions; ++start) {
-    std::array<int16_t, LineLayout::kLeadTabs + 1>& blanks = layout.lead_blanks[start];
-    blanks.fill(-1);
-    blanks[0] = 0;
-    size_t position = start;
-    for (size_t tabs = 1; tabs <= LineLayout::kLeadTabs; ++tabs) {
-      // A tab goes on to the first stop after its position.
-      if (position + 1 >= kRulerSize) break;
-      size_t stop = static_cast<size_t>(layout.stop_from[position + 1]);
-      if (stop >= kRulerSize) break;
-      blanks[tabs] = static_cast<int16_t>(stop - start);
-      position = stop;
-    }
+  std::array<int16_t, LineLayout::kLeadTabs + 1>& blanks = layout.lead_blanks;
+  blanks.fill(-1);
+  blanks[0] = 0;
+  size_t position = 0;
+  for (size_t tabs = 1; tabs <= LineLayout::kLeadTabs; ++tabs) {
+    // A tab goes on to the first stop after its position.
+    if (position + 1 >= kRulerSize) break;
+    size_t stop = static_cast<size_t>(layout.stop_from[position + 1]);
+    if (stop >= kRulerSize) break;
+    blanks[tabs] = static_cast<int16_t>(stop);
+    position = stop;
   }
   return layout;
 }
@@ -331,17 +321,16 @@ namespace {
   line.cut = false;
   line.holding = false;
   line.held = 0;
-  int64_t bytes = static_cast<int64_t>(layout.margin);
+  int64_t prefix = static_cast<int64_t>(layout.margin);
   if (layout.margin > 0) write_blanks(printer, layout.margin);
   if (layout.line_numbers) {
     std::string_view field = counter_field(state);
     write_plain(printer, field.data(), field.size());
-    bytes += static_cast<int64_t>(field.size());
+    prefix += static_cast<int64_t>(field.size());
   }
-  line.bytes = bytes;
-  line.column = bytes;
-  line.prefix_length = bytes;
-  if (state.comment_state != kNoComment) write_highlight(printer, line, layout.highlight_on);
+  line.column = prefix;
+  line.prefix_length = prefix;
+  if (state.comment_state != kNoComment) write_highlight(printer, layout.highlight_on);
 }
 
 }  // namespace
@@ -384,17 +373,15 @@ template <int kMode>
   const ByteTable* table = &kTables[kMode][watch];
   uint64_t watched = kWatchedWord[watch];
   const int64_t line_columns = layout.line_columns;
+  const int64_t prefix = line.prefix_length;
   int64_t column = line.column;
-  int64_t bytes = line.bytes;
   bool wrap_due = line.wrap_due;
   auto save = [&] {
     line.column = column;
-    line.bytes = bytes;
     line.wrap_due = wrap_due;
   };
   auto load = [&] {
     column = line.column;
-    bytes = line.bytes;
     wrap_due = line.wrap_due;
   };
   auto wrap_if_due = [&] {
@@ -418,17 +405,15 @@ template <int kMode>
       end = plain_run_end(*table, watched, text, end, limit, size);
       write_plain(printer, text + i, end - i);
       column += static_cast<int64_t>(end - i);
-      bytes += static_cast<int64_t>(end - i);
       wrap_due = column >= line_columns;
       i = end;
       continue;
     }
     if (c == kTab) {
       wrap_if_due();
-      int64_t blanks = tab_blanks(layout, column, bytes - line.prefix_length);
+      int64_t blanks = tab_blanks(layout, column, prefix);
       write_blanks(printer, static_cast<size_t>(blanks));
       column += blanks;
-      bytes += blanks;
       wrap_due = column >= line_columns;
       ++i;
       continue;
@@ -457,7 +442,6 @@ template <int kMode>
         wrap_if_due();
         write_plain(printer, "\r", 1);
         ++column;
-        ++bytes;
         wrap_due = column >= line_columns;
         ++i;
         continue;
@@ -517,7 +501,7 @@ namespace {
     if (line.wrap_due) wrap(layout, line, printer);
     special_byte(layout, line, line.held, false, '\0', printer);
   }
-  if (state.comment_state != kNoComment) write_highlight(printer, line, layout.highlight_off);
+  if (state.comment_state != kNoComment) write_highlight(printer, layout.highlight_off);
   if (state.comment_state == kLineComment) state.comment_state = kNoComment;
   state.line_counter = static_cast<int32_t>(static_cast<uint32_t>(state.line_counter) + 1u);
   write_line_end(printer);
@@ -605,7 +589,6 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     if (line_numbers) put(counter_field(state));
     const int64_t prefix = out - line_out;
     int64_t column = prefix;
-    int64_t bytes = prefix;
     bool wrap_due = false;
     int64_t lines_used = 1;
     // A full line goes on in a printed line of its own, while the page lines
@@ -616,15 +599,11 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
       std::memset(out, ' ', continuation);
       out += continuation;
       column = static_cast<int64_t>(continuation);
-      bytes = column;
       ++lines_used;
       wrap_due = false;
       return true;
     };
-    if (comment != kNoComment) {
-      put(on);
-      bytes += static_cast<int64_t>(on.size());
-    }
+    if (comment != kNoComment) put(on);
     int watch = comment_watch(comment, highlighting);
     const ByteTable* table = &kTables[mode][watch];
     unsigned char watched_byte = kWatchedByte[watch];
@@ -632,21 +611,18 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     // The tabs that begin the line, in one step: their number decides no
     // branch. Taken only where they end before the line is full, so that
     // neither a wrap nor the line length cuts one short.
-    const size_t lead_position = static_cast<size_t>(bytes - prefix);
-    if (std::endian::native == std::endian::little && readable - i >= 8 &&
-        lead_position < LineLayout::kLeadPositions) {
+    if (std::endian::native == std::endian::little && readable - i >= 8) {
       uint64_t word;
       std::memcpy(&word, text + i, 8);
       size_t tabs = static_cast<size_t>(std::countr_zero(word ^ (kOnes * kTab))) / 8;
       if (tabs > size - i) tabs = size - i;
-      int64_t blanks = lead_blanks[lead_position][tabs];
+      int64_t blanks = lead_blanks[tabs];
       if (blanks >= 0 && column + blanks < line_columns && fits(blanks > 32 ? blanks : 32)) {
         constexpr uint64_t kBlanks = 0x2020202020202020u;
         for (int store = 0; store < 4; ++store) std::memcpy(out + 8 * store, &kBlanks, 8);
         if (blanks > 32) std::memset(out, ' ', static_cast<size_t>(blanks));
         out += blanks;
         column += blanks;
-        bytes += blanks;
         i += tabs;
       }
     }
@@ -698,19 +674,17 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
         if (count == 0 || !fits(count)) break;
         out += count;
         column += static_cast<int64_t>(count);
-        bytes += static_cast<int64_t>(count);
         wrap_due = column >= line_columns;
         i += count;
         continue;
       }
       if (c == kTab) {
         if (wrap_due && !wrap()) break;
-        int64_t blanks = tab_blanks(layout, column, bytes - prefix);
+        int64_t blanks = tab_blanks(layout, column, prefix);
         size_t count = static_cast<size_t>(blanks);
         if (!store_blanks(out, count, static_cast<size_t>(out_end - out))) break;
         out += count;
         column += blanks;
-        bytes += blanks;
         wrap_due = column >= line_columns;
         ++i;
         continue;
@@ -735,25 +709,20 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
       if (c == '/') {
         if (next == '*' || next == '/') {
           put(on);
-          bytes += static_cast<int64_t>(on.size());
           comment = next == '*' ? kBlockComment : kLineComment;
         }
         *out++ = '/';
         ++column;
-        ++bytes;
         ++i;
       } else if (next == '/') {
         put("*/");
         column += 2;
-        bytes += 2;
         put(off);
-        bytes += static_cast<int64_t>(off.size());
         comment = kNoComment;
         i += 2;
       } else {
         *out++ = '*';
         ++column;
-        ++bytes;
         ++i;
       }
       wrap_due = column >= line_columns;

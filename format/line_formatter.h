@@ -59,13 +59,12 @@ struct LineLayout {
   // For each position of the ruler, the first tab stop at or after it;
   // kRulerSize where none follows.
   std::array<int16_t, kRulerSize + 1> stop_from{};
-  // The tabs that begin a line, taken in one step: for a line whose text
-  // begins |p| bytes after its number field (a comment's highlight string
-  // comes first), lead_blanks[p][k] is the blanks of its first k tabs where no
-  // line length cuts them short; -1 where the ruler runs out first.
-  static constexpr size_t kLeadPositions = 16;
+  // The tabs that begin a line, taken in one step: lead_blanks[k] is the
+  // blanks of its first k tabs where no line length cuts them short; -1 where
+  // the ruler runs out first. A comment's highlight string before them takes
+  // no column, so they are the same for every line.
   static constexpr size_t kLeadTabs = 8;
-  std::array<std::array<int16_t, kLeadTabs + 1>, kLeadPositions> lead_blanks{};
+  std::array<int16_t, kLeadTabs + 1> lead_blanks{};
 };
 
 LineLayout line_layout();
@@ -77,8 +76,8 @@ size_t write_number_4d(int32_t value, char* end);
 
 // One line being formatted, from begin_line to end_line.
 struct LineInProgress {
-  int64_t column = 0;         // printed columns of the current printed line
-  int64_t bytes = 0;          // bytes of the current printed line, control strings included
+  // Printed columns of the current printed line; control strings take none.
+  int64_t column = 0;
   int64_t prefix_length = 0;  // margin and line number of the first printed line
   int64_t lines_used = 1;
   bool form_feed = false;

@@ -99,7 +99,7 @@ TEST_F(LineFormatterTest, SingleLines) {
       {"tab at 7", 0, "1234567\tx", "|1234567 x"},
       {"tab at 8", 0, "12345678\tx", "|12345678        x"},
       {"tab counted after the number", STYLE_LINE_NUMBERS, "ab\tx", "|   1|ab      x"},
-      {"tab after a control string", STYLE_CONTROL_CODES, "\x02\tx", "|<B>     x"},
+      {"tab after a control string", STYLE_CONTROL_CODES, "\x02\tx", "|<B>        x"},
       {"tab beyond the last stop wraps", 0, text(75) + "\tx", text(75) + "      \r\n|     x"},
       {"tab on a continuation", 0, text(80) + "\tx", text(80) + "\r\n|        x"},
       {"control bytes with the switch", STYLE_CONTROL_CODES, "\x02\x04\x13\x19x\x19\x13\x04\x02",
@@ -438,5 +438,52 @@ TEST_F(LineFormatterTest, SimpleLinesLeaveALineThatNeedsMore) {
       EXPECT_EQ(printer_.used, used_before);
     }
     close_text_file(source);
+  }
+}
+
+// Tab stops count printed columns: a control string or a comment's highlight
+// string takes none, so the text after a tab lines up as it would without
+// them, whether the line is formatted whole, read from a file line by line,
+// or taken with the common lines.
+TEST_F(LineFormatterTest, TabStopsCountPrintedColumns) {
+  struct Case {
+    const char* name;
+    uint8_t style;
+    const char* line_length;
+    std::string content;   // lines of a file, each with its line feed
+    std::string expected;  // the printed lines
+  };
+  const Case cases[] = {
+      {"highlight", STYLE_HIGHLIGHT_COMMENTS, "80", "/* a\tb */\tX\n",
+       "<H>/* a    b */</H>    X\r\n"},
+      {"a block comment that goes on", STYLE_HIGHLIGHT_COMMENTS, "80", "/*\n\tb */\tX\n",
+       "<H>/*</H>\r\n<H>        b */</H>    X\r\n"},
+      {"after the line number", STYLE_HIGHLIGHT_COMMENTS | STYLE_LINE_NUMBERS, "80",
+       "x;\t/* a\tb */\tc\n", "   1|x;      <H>/* a    b */</H>    c\r\n"},
+      {"bold", STYLE_CONTROL_CODES, "80",
+       "\x02"
+       "ab\x02\tX\n",
+       "<B>ab</B>      X\r\n"},
+      {"underline", STYLE_CONTROL_CODES, "80", "\x13u\x13\tX\n", "<U>u</U>       X\r\n"},
+      {"bold and highlight", STYLE_CONTROL_CODES | STYLE_HIGHLIGHT_COMMENTS, "80",
+       "\x02/*\x02\tX */\tY\n", "<B><H>/*</B>      X */</H>    Y\r\n"},
+      // The comment closes on the continuation: its tab counts from there.
+      {"a wrap between them", STYLE_HIGHLIGHT_COMMENTS, "30", "/*" + text(29) + "*/\tX\n",
+       "<H>/*" + text(28) + "\r\n     " + text(29).substr(28) + "*/</H>        X\r\n"},
+      // Without control strings nothing moves.
+      {"plain tabs", STYLE_HIGHLIGHT_COMMENTS, "40", "a\tb\t" + text(30) + "\tc\n",
+       "a       b       " + text(24) + "\r\n     " + text(30).substr(24) + "     c\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.style_flags = c.style;
+    set_geometry(c.line_length, "0");
+    const Formatted one_by_one = format_file(c.content, false, 0, 0);
+    EXPECT_EQ(one_by_one.printed, c.expected);
+    const Formatted grouped = format_file(c.content, false, 64, 100);
+    EXPECT_EQ(grouped.printed, c.expected);
+    if (!(c.style & STYLE_CONTROL_CODES)) {
+      EXPECT_GT(grouped.simple_lines, 0u);
+    }
   }
 }

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "format/format_test_support.h"
 #include "settings/settings.h"
+#include "settings/switches.h"
 
 namespace {
 
@@ -97,6 +100,42 @@ TEST_F(PageGeometryTest, StopsBeyondTheRulerAreDroppedAndNegativeWidthsHaveNone)
   make_page_map();
   EXPECT_EQ(std::string(page_geometry.ruler.begin(), page_geometry.ruler.end()),
             std::string(256, '.'));
+}
+
+// A measurement switch keeps its whole text, so that the length is the one
+// typed: /PL:11.69i is an A4 page, not 11 lines; the 16-bit hold applies to
+// the converted value.
+TEST_F(PageGeometryTest, SwitchedMeasurementsGiveTheLengthTyped) {
+  struct Case {
+    std::vector<std::string> switches;
+    double page_lines;
+    size_t body_lines;
+    double left_columns;
+    int16_t tab_columns;
+  } cases[] = {
+      {{"/PL:11.69i"}, 70.14, 66, 0.0, 8},
+      {{"/PL:11.25i", "/TM:0", "/BM:0"}, 67.5, 67, 0.0, 8},
+      {{"/PL:66.25", "/TM:0.0000", "/BM:0.500i"}, 66.25, 63, 0.0, 8},
+      {{"/TL:00000004"}, 66.0, 62, 0.0, 4},
+      {{"/LM:0.750i"}, 66.0, 62, 7.5, 8},
+      {{"/PL:100000000i", "/TM:0", "/BM:0"}, 32767.0, 32767, 0.0, 8},
+      // Five characters or fewer read as before.
+      {{"/PL:11.5i", "/LM:1.5i", "/TL:4"}, 69.0, 65, 15.0, 4},
+  };
+  for (const Case& c : cases) {
+    format_test::reset_run_records("11i", ".333i", ".5i", "8i");
+    std::string typed;
+    for (const std::string& text : c.switches) {
+      EXPECT_EQ(parse_switch(text), 0) << text;
+      typed += text + " ";
+    }
+    SCOPED_TRACE(typed);
+    const std::string map = make_page_map();
+    EXPECT_NEAR(page_geometry.page_lines, c.page_lines, 1e-9);
+    EXPECT_EQ(static_cast<size_t>(std::count(map.begin(), map.end(), kMapBody)), c.body_lines);
+    EXPECT_DOUBLE_EQ(page_geometry.left_columns, c.left_columns);
+    EXPECT_EQ(page_geometry.tab_columns, c.tab_columns);
+  }
 }
 
 TEST_F(PageGeometryTest, MapsOfTheWorkedLayouts) {

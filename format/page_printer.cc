@@ -94,8 +94,7 @@ void format_converted_line(const LineLayout& layout, LineInProgress& line, TextF
                            CodePage& code_page, PrinterStream& printer) {
   LinePiece piece;
   while (read_line_piece(source, piece)) {
-    std::string_view bytes =
-        convert_source_piece(code_page, piece.bytes, piece.ends_line, source.position);
+    std::string_view bytes = convert_source_piece(code_page, source, piece.bytes, piece.ends_line);
     format_piece(layout, line, bytes, printer);
     if (piece.ends_line) return;
   }

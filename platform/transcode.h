@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 // The system's converter and the locale it transliterates in; only the
 // platform layer knows what they are.
 struct CodePageConverter;
@@ -33,7 +35,6 @@ enum class FileCoding : uint8_t {
 struct CodePage {
   std::string name;  // as the system's converter knows it, e.g. "CP858"
   std::unique_ptr<CodePageConverter, CodePageConverterClose> converter;  // null: no code page
-  std::string path;  // the current file, read again to check the rest of it
   FileCoding coding = FileCoding::kUndecided;
   bool file_start = false;  // the next piece is the file's first
   std::string held;         // the start of a character cut at the end of a piece
@@ -41,9 +42,21 @@ struct CodePage {
   std::string scratch;      // the converted piece
 };
 
-// Opens the conversion from UTF-8 to |name| with transliteration. False when
-// the system knows no character set of that name; |code_page| is then closed.
-bool open_code_page(const std::string& name, CodePage& code_page);
+// What open_code_page made of a name.
+enum class CodePageResult : uint8_t {
+  kOpen,
+  kUnknown,  // the system knows no character set of that name
+  // Not one byte per character with ASCII as it is, or a conversion with a
+  // state (UTF-16, UCS-4, EBCDIC, ISO-2022-JP, ...): the formatter could not
+  // count its columns, nor keep printer commands out of the text.
+  kNotSingleByte,
+};
+
+// Opens the conversion from UTF-8 to |name| with transliteration, for a
+// character set of one byte per character that keeps ASCII: the bytes 0 to
+// 127 stand for themselves, every byte for at most one character, and the
+// conversion keeps no state. Anything else leaves |code_page| closed.
+CodePageResult open_code_page(const std::string& name, CodePage& code_page);
 
 bool code_page_is_open(const CodePage& code_page);
 
@@ -53,25 +66,28 @@ bool code_page_is_open(const CodePage& code_page);
 // that are not valid UTF-8 become "?" as well.
 void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out);
 
-// Called for every file before its first line; |path| names the file that
-// is read.
-void begin_code_page_file(CodePage& code_page, const std::string& path);
+// A file name for a header or footer line: in the code page when one is open
+// and the name is valid UTF-8, whatever the file holds; else as it is.
+std::string convert_file_name(CodePage& code_page, const std::string& name);
 
-// The bytes of |piece|, the next piece of a line of the current file, as the
+// Called for every file before its first line.
+void begin_code_page_file(CodePage& code_page);
+
+// The bytes of |piece|, the next piece of a line of |source|, as the
 // formatter is to see them: in the code page when one is open and the file
 // is valid UTF-8 as a whole, else |piece| itself. A line may come in several
 // pieces (|ends_line| on its last one), cut anywhere, also inside a
 // character: a cut character is held back and converted with the next piece.
-// |rest_offset| is where the rest of the file begins, after this piece's
-// bytes as they stand in the file.
+// |source| is the file the piece was just read from, whose rest follows it.
 //
 // A piece without a byte of 128 or more is handed back as it is without
 // calling the converter; at the first one with such a byte, that piece and
 // the rest of the file (up to its first Ctrl-Z, as the text reader sees it)
-// are checked, once. A byte-order mark at the start of the file is dropped.
-// The view handed back lasts until the next call.
-std::string_view convert_source_piece(CodePage& code_page, std::string_view piece, bool ends_line,
-                                      uint64_t rest_offset);
+// are checked, once, through the file's own descriptor. A byte-order mark at
+// the start of the file is dropped. The view handed back lasts until the
+// next call.
+std::string_view convert_source_piece(CodePage& code_page, const TextFile& source,
+                                      std::string_view piece, bool ends_line);
 
 // ---------------------------------------------------------------------------
 // UTF-8 validity, fed in pieces of any size: a character may straddle two
@@ -90,10 +106,13 @@ bool utf8_check_done(const Utf8Check& check);
 
 bool is_valid_utf8(std::string_view bytes);
 
-// True when everything fed to |check| and then the file |path| from |offset|
-// up to its first Ctrl-Z or its end make valid UTF-8. False also when the
-// file cannot be read again by name or is no ordinary file.
-bool file_is_utf8_from(const std::string& path, uint64_t offset, Utf8Check check);
+// True when everything fed to |check| and then the rest of |file| make valid
+// UTF-8: the bytes read ahead and not yet taken, then what the file's open
+// descriptor holds after them, up to its first Ctrl-Z (read as text) or its
+// end. The reader's place in the file is not moved, and the file is never
+// opened again by name: what is checked is the file being read. False also
+// when it cannot be read.
+bool file_is_utf8_from(const TextFile& file, Utf8Check check);
 
 // ---------------------------------------------------------------------------
 

@@ -1,13 +1,12 @@
 // Conversion of UTF-8 lines to the printer's code page with the C library's
 // iconv, transliterating in a UTF-8 locale set for the conversion alone.
-#include <fcntl.h>
 #include <iconv.h>
 #include <locale.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -91,18 +90,84 @@ size_t whole_characters(std::string_view text) {
   return size;
 }
 
+// One byte converted alone, from the initial state.
+struct LoneByte {
+  std::string out;         // the bytes made
+  bool taken = false;      // converted without an error
+  int error = 0;           // the error otherwise
+  bool stateless = false;  // ending the state made no bytes of its own
+};
+
+// Converts |byte| alone and then asks for the state to end. A conversion
+// without state makes nothing then; one with it may shift back, or give a
+// character it held back for a mark that might follow.
+LoneByte convert_alone(iconv_t descriptor, char byte) {
+  LoneByte lone;
+  iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+  std::array<char, 32> buffer{};
+  char* in = &byte;
+  size_t in_left = 1;
+  char* to = buffer.data();
+  size_t to_left = buffer.size();
+  const size_t result = iconv(descriptor, &in, &in_left, &to, &to_left);
+  lone.error = result == static_cast<size_t>(-1) ? errno : 0;
+  lone.taken = result != static_cast<size_t>(-1) && in_left == 0;
+  lone.out.assign(buffer.data(), buffer.size() - to_left);
+  char* const made = to;
+  lone.stateless =
+      iconv(descriptor, nullptr, nullptr, &to, &to_left) != static_cast<size_t>(-1) && to == made;
+  return lone;
+}
+
+// Whether the character set read by |decode| (into UTF-32LE) and written by
+// |encode| (from UTF-8) is one byte per character and keeps ASCII: each byte
+// 0 to 127 reads as itself and is what that character writes, each byte 128
+// to 255 reads as one character or is undefined, and neither direction
+// keeps a state. A byte that only begins a longer sequence, a byte-order
+// mark or a shift sequence would put bytes into the printer stream that the
+// formatter never counted, or that the printer takes as a command.
+bool single_byte_keeping_ascii(iconv_t decode, iconv_t encode) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const LoneByte lone = convert_alone(decode, static_cast<char>(byte));
+    if (!lone.stateless) return false;
+    if (!lone.taken) {
+      // Undefined in the set: refused as a byte of its own, never as the
+      // start of something longer.
+      if (byte < 128 || lone.error != EILSEQ || !lone.out.empty()) return false;
+      continue;
+    }
+    if (lone.out.size() != 4) return false;
+    uint32_t point = 0;
+    for (int at = 3; at >= 0; --at) point = point << 8 | static_cast<unsigned char>(lone.out[at]);
+    if (byte < 128 && point != static_cast<uint32_t>(byte)) return false;
+  }
+  for (int byte = 0; byte < 128; ++byte) {
+    const LoneByte lone = convert_alone(encode, static_cast<char>(byte));
+    if (!lone.stateless || !lone.taken || lone.out != std::string(1, static_cast<char>(byte)))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool open_code_page(const std::string& name, CodePage& code_page) {
+CodePageResult open_code_page(const std::string& name, CodePage& code_page) {
   code_page = CodePage{};
-  if (!plausible_name(name)) return false;
+  if (!plausible_name(name)) return CodePageResult::kUnknown;
   iconv_t descriptor = iconv_open((name + "//TRANSLIT").c_str(), "UTF-8");
-  if (descriptor == kNoDescriptor) return false;
+  if (descriptor == kNoDescriptor) return CodePageResult::kUnknown;
+  iconv_t decode = iconv_open("UTF-32LE", name.c_str());
+  const bool fits = decode != kNoDescriptor && single_byte_keeping_ascii(decode, descriptor);
+  if (decode != kNoDescriptor) iconv_close(decode);
+  if (!fits) {
+    iconv_close(descriptor);
+    return CodePageResult::kNotSingleByte;
+  }
   code_page.converter.reset(new CodePageConverter);
   code_page.converter->descriptor = descriptor;
   code_page.converter->locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   code_page.name = name;
-  return true;
+  return CodePageResult::kOpen;
 }
 
 bool code_page_is_open(const CodePage& code_page) { return code_page.converter != nullptr; }
@@ -145,15 +210,22 @@ void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out
   out.resize(used);
 }
 
-void begin_code_page_file(CodePage& code_page, const std::string& path) {
-  code_page.path = path;
+std::string convert_file_name(CodePage& code_page, const std::string& name) {
+  if (!code_page_is_open(code_page) || !has_byte_above_127(name) || !is_valid_utf8(name))
+    return name;
+  std::string converted;
+  transcode_utf8(code_page, name, converted);
+  return converted;
+}
+
+void begin_code_page_file(CodePage& code_page) {
   code_page.coding = FileCoding::kUndecided;
   code_page.file_start = true;
   code_page.held.clear();
 }
 
-std::string_view convert_source_piece(CodePage& code_page, std::string_view piece, bool ends_line,
-                                      uint64_t rest_offset) {
+std::string_view convert_source_piece(CodePage& code_page, const TextFile& source,
+                                      std::string_view piece, bool ends_line) {
   if (!code_page_is_open(code_page) || code_page.coding == FileCoding::kUnchanged) return piece;
   const bool file_start = code_page.file_start;
   code_page.file_start = false;
@@ -163,7 +235,7 @@ std::string_view convert_source_piece(CodePage& code_page, std::string_view piec
     // of the file can make it other than UTF-8.
     Utf8Check check;
     utf8_check_feed(check, piece);
-    const bool utf8 = check.valid && file_is_utf8_from(code_page.path, rest_offset, check);
+    const bool utf8 = check.valid && file_is_utf8_from(source, check);
     code_page.coding = utf8 ? FileCoding::kConverted : FileCoding::kUnchanged;
     if (!utf8) return piece;
   }
@@ -186,31 +258,26 @@ std::string_view convert_source_piece(CodePage& code_page, std::string_view piec
   return code_page.scratch;
 }
 
-bool file_is_utf8_from(const std::string& path, uint64_t offset, Utf8Check check) {
-  // Opened without waiting, so that a name swapped for a pipe cannot hang the
-  // run; only an ordinary file is read.
-  int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  struct stat info;
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
-      lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    close(descriptor);
-    return false;
-  }
+bool file_is_utf8_from(const TextFile& file, Utf8Check check) {
+  utf8_check_feed(check, unread_bytes(file));
+  if (!check.valid || file.ended || file.file == nullptr) return utf8_check_done(check);
+  // Read behind the reader's bytes with pread, which leaves its place alone.
+  const int descriptor = fileno(file.file);
+  uint64_t offset = file.position + (file.buffer_end - file.buffer_pos);
   std::vector<char> buffer(kCheckBuffer);
-  bool read_failed = false;
   for (;;) {
-    ssize_t count = read(descriptor, buffer.data(), buffer.size());
+    const ssize_t count =
+        pread(descriptor, buffer.data(), buffer.size(), static_cast<off_t>(offset));
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) read_failed = true;
-    if (count <= 0) break;
+    if (count < 0) return false;
+    if (count == 0) break;
+    offset += static_cast<uint64_t>(count);
     std::string_view piece(buffer.data(), static_cast<size_t>(count));
-    const size_t stop = piece.find(kCtrlZ);
+    const size_t stop = file.byte_for_byte ? std::string_view::npos : piece.find(kCtrlZ);
     utf8_check_feed(check, piece.substr(0, stop));
     if (stop != std::string_view::npos || !check.valid) break;
   }
-  close(descriptor);
-  return !read_failed && utf8_check_done(check);
+  return utf8_check_done(check);
 }
 
 void utf8_check_feed(Utf8Check& check, std::string_view bytes) {

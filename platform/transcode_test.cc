@@ -1,8 +1,9 @@
 #include "platform/transcode.h"
 
 #include <locale.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -63,7 +64,7 @@ const TranscodeCase kTranscodeCases[] = {
 TEST(TranscodeTest, ConvertsUtf8ToTheCodePage) {
   for (const TranscodeCase& c : kTranscodeCases) {
     CodePage code_page;
-    ASSERT_TRUE(open_code_page(c.code_page, code_page)) << c.code_page;
+    ASSERT_EQ(open_code_page(c.code_page, code_page), CodePageResult::kOpen) << c.code_page;
     std::string out = "left over";
     transcode_utf8(code_page, c.utf8, out);
     EXPECT_EQ(out, c.expected) << c.code_page << ": " << c.utf8;
@@ -72,7 +73,7 @@ TEST(TranscodeTest, ConvertsUtf8ToTheCodePage) {
 
 TEST(TranscodeTest, BytesThatAreNotUtf8BecomeQuestionMarks) {
   CodePage code_page;
-  ASSERT_TRUE(open_code_page("CP437", code_page));
+  ASSERT_EQ(open_code_page("CP437", code_page), CodePageResult::kOpen);
   std::string out;
   transcode_utf8(code_page,
                  "a\xFF"
@@ -85,7 +86,7 @@ TEST(TranscodeTest, BytesThatAreNotUtf8BecomeQuestionMarks) {
 
 TEST(TranscodeTest, LongLinesGrowTheOutput) {
   CodePage code_page;
-  ASSERT_TRUE(open_code_page("ISO-8859-15", code_page));
+  ASSERT_EQ(open_code_page("ISO-8859-15", code_page), CodePageResult::kOpen);
   std::string utf8;
   std::string expected;
   for (int i = 0; i < 5000; ++i) {
@@ -100,16 +101,49 @@ TEST(TranscodeTest, LongLinesGrowTheOutput) {
 TEST(TranscodeTest, UnknownNamesAreRefused) {
   CodePage code_page;
   for (const char* name : {"NO-SUCH-CODE-PAGE", "", "CP437//IGNORE", "//"}) {
-    EXPECT_FALSE(open_code_page(name, code_page)) << name;
+    EXPECT_EQ(open_code_page(name, code_page), CodePageResult::kUnknown) << name;
     EXPECT_FALSE(code_page_is_open(code_page)) << name;
   }
   std::array<char32_t, 128> points{};
   EXPECT_FALSE(code_page_upper_half("NO-SUCH-CODE-PAGE", points));
 }
 
+// Only a code page of one byte per character that keeps ASCII, without
+// state, is taken: the formatter counts a column per byte, and no byte-order
+// mark, shift sequence or changed control byte may reach the printer.
+TEST(TranscodeTest, OnlySingleByteCodePagesThatKeepAsciiAreTaken) {
+  struct NameCase {
+    const char* name;
+    CodePageResult result;
+  };
+  const NameCase kNames[] = {
+      {"CP437", CodePageResult::kOpen},
+      {"CP850", CodePageResult::kOpen},
+      {"CP858", CodePageResult::kOpen},
+      {"CP1252", CodePageResult::kOpen},  // bytes it leaves undefined are fine
+      {"ISO-8859-15", CodePageResult::kOpen},
+      {"KOI8-R", CodePageResult::kOpen},
+      {"UTF-16", CodePageResult::kNotSingleByte},       // a byte-order mark, two bytes a character
+      {"UCS-4", CodePageResult::kNotSingleByte},        // four bytes a character
+      {"UTF-8", CodePageResult::kNotSingleByte},        // several bytes a character
+      {"SHIFT_JIS", CodePageResult::kNotSingleByte},    // lead bytes
+      {"EBCDIC-US", CodePageResult::kNotSingleByte},    // ASCII elsewhere
+      {"VISCII", CodePageResult::kNotSingleByte},       // letters in place of control bytes
+      {"ISO-2022-JP", CodePageResult::kNotSingleByte},  // shift sequences
+      {"UTF-7", CodePageResult::kNotSingleByte},        // a state after "+"
+      {"CP1255", CodePageResult::kNotSingleByte},       // holds a letter back for a mark after it
+      {"NO-SUCH-CODE-PAGE", CodePageResult::kUnknown},
+  };
+  for (const NameCase& c : kNames) {
+    CodePage code_page;
+    EXPECT_EQ(open_code_page(c.name, code_page), c.result) << c.name;
+    EXPECT_EQ(code_page_is_open(code_page), c.result == CodePageResult::kOpen) << c.name;
+  }
+}
+
 TEST(TranscodeTest, NamesAreCaseBlindAsTheSystemKnowsThem) {
   CodePage code_page;
-  ASSERT_TRUE(open_code_page("cp858", code_page));
+  ASSERT_EQ(open_code_page("cp858", code_page), CodePageResult::kOpen);
   std::string out;
   transcode_utf8(code_page, "€", out);
   EXPECT_EQ(out, "\xD5");
@@ -121,7 +155,7 @@ TEST(TranscodeTest, LeavesTheProgramsLocaleAlone) {
   const std::string before = std::setlocale(LC_CTYPE, nullptr);
   const locale_t thread_before = uselocale(static_cast<locale_t>(0));
   CodePage code_page;
-  ASSERT_TRUE(open_code_page("CP437", code_page));
+  ASSERT_EQ(open_code_page("CP437", code_page), CodePageResult::kOpen);
   std::string out;
   transcode_utf8(code_page, "Ł", out);  // transliterated only in a UTF-8 locale
   EXPECT_EQ(out, "L");
@@ -201,41 +235,43 @@ class CodePageFileTest : public ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
-    ASSERT_TRUE(open_code_page("CP437", code_page_));
+    ASSERT_EQ(open_code_page("CP437", code_page_), CodePageResult::kOpen);
   }
 
-  // Writes |content| as the current file and hands each of its lines through
-  // convert_source_piece, as the page printer does, in pieces of at most
-  // |piece_size| bytes.
-  std::vector<std::string> convert_file(const std::string& content, size_t piece_size = 1 << 20) {
+  // Writes |content| as the current file, reads it with a read buffer of
+  // |buffer_size| bytes and hands each piece of its lines through
+  // convert_source_piece, as the page printer does; a line feed is added
+  // back to each line that had one.
+  std::vector<std::string> convert_file(const std::string& content, size_t buffer_size = 1 << 20) {
     write_file("source.c", content);
-    begin_code_page_file(code_page_, "source.c");
+    TextFile source;
+    EXPECT_TRUE(open_text_file("source.c", source));
+    set_read_buffer_size(source, buffer_size);
+    begin_code_page_file(code_page_);
     std::vector<std::string> lines;
     std::string line;
-    size_t start = 0;
-    while (start < content.size()) {
-      size_t end = content.find('\n', start);
-      end = end == std::string::npos ? content.size() : end + 1;
-      const bool ends_line = end - start <= piece_size;
-      if (!ends_line) end = start + piece_size;
-      line.append(convert_source_piece(
-          code_page_, std::string_view(content).substr(start, end - start), ends_line, end));
-      if (ends_line) {
+    LinePiece piece;
+    while (read_line_piece(source, piece)) {
+      line.append(convert_source_piece(code_page_, source, piece.bytes, piece.ends_line));
+      if (piece.ends_line) {
+        if (piece.line_feed) line += '\n';
         lines.push_back(line);
         line.clear();
       }
-      start = end;
     }
+    close_text_file(source);
     return lines;
   }
 
   CodePage code_page_;
 };
 
+// What the file holds after |taken| bytes, read with a buffer of
+// |buffer_size|: the bytes read ahead, then the file's descriptor.
 TEST_F(CodePageFileTest, TheRestOfAFileIsCheckedForUtf8) {
   struct FileCase {
     std::string content;
-    uint64_t offset;
+    size_t taken;
     bool utf8;
   };
   // The check reads in large pieces; an invalid byte far into the file still counts.
@@ -251,21 +287,71 @@ TEST_F(CodePageFileTest, TheRestOfAFileIsCheckedForUtf8) {
        0, true},  // nothing after Ctrl-Z is read
       {"caf\xE9\n\x1A", 0, false},
       {"", 0, true},
-      {"abc", 10, true},  // past the end
+      {"abc", 3, true},  // at the end
   };
   for (const FileCase& c : kCases) {
-    write_file("source.c", c.content);
-    EXPECT_EQ(file_is_utf8_from("source.c", c.offset, Utf8Check{}), c.utf8)
-        << c.content.size() << " from " << c.offset;
+    for (size_t buffer_size : {size_t{4}, size_t{64 * 1024}}) {
+      SCOPED_TRACE(std::to_string(c.content.size()) + " bytes after " + std::to_string(c.taken) +
+                   ", buffer " + std::to_string(buffer_size));
+      write_file("source.c", c.content);
+      TextFile source;
+      ASSERT_TRUE(open_text_file("source.c", source));
+      set_read_buffer_size(source, buffer_size);
+      for (size_t left = c.taken; left > 0;) {
+        ASSERT_TRUE(bytes_left(source));
+        const size_t step = std::min(left, unread_bytes(source).size());
+        take_bytes(source, step);
+        left -= step;
+      }
+      bytes_left(source);  // reads ahead as the formatter does
+      const uint64_t position = source.position;
+      EXPECT_EQ(file_is_utf8_from(source, Utf8Check{}), c.utf8);
+      // The reader's place is where it was: it reads on with the next bytes.
+      EXPECT_EQ(source.position, position);
+      std::string rest;
+      while (bytes_left(source)) {
+        rest += unread_bytes(source);
+        take_bytes(source, unread_bytes(source).size());
+      }
+      const size_t end = std::min(c.content.size(), c.content.find('\x1A'));
+      EXPECT_EQ(rest, c.content.substr(c.taken, end - c.taken));
+      close_text_file(source);
+    }
   }
 }
 
-TEST_F(CodePageFileTest, FilesThatCannotBeReadAgainCountAsNotUtf8) {
-  EXPECT_FALSE(file_is_utf8_from("missing.c", 0, Utf8Check{}));
-  make_dir("folder");
-  EXPECT_FALSE(file_is_utf8_from("folder", 0, Utf8Check{}));
-  ASSERT_EQ(mkfifo("pipe", 0600), 0);  // must not wait for a writer
-  EXPECT_FALSE(file_is_utf8_from("pipe", 0, Utf8Check{}));
+// The check reads the file that is open, through its descriptor: a name
+// that stands for another file by now, or none at all, changes nothing.
+TEST_F(CodePageFileTest, TheCheckReadsTheOpenFileNotItsName) {
+  const std::string content = "int x;\n// caf\xC3\xA9\n" + std::string(100 * 1024, 'x') + "\n";
+  for (bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "name removed" : "name replaced");
+    write_file("source.c", content);
+    TextFile source;
+    ASSERT_TRUE(open_text_file("source.c", source));
+    set_read_buffer_size(source, 16);
+    if (removed) {
+      ASSERT_EQ(unlink("source.c"), 0);
+    } else {
+      write_file("other.c", "caf\xE9 Latin-1\n");
+      ASSERT_EQ(rename("other.c", "source.c"), 0);
+    }
+    begin_code_page_file(code_page_);
+    std::vector<std::string> lines;
+    std::string line;
+    LinePiece piece;
+    while (read_line_piece(source, piece)) {
+      line.append(convert_source_piece(code_page_, source, piece.bytes, piece.ends_line));
+      if (piece.ends_line) {
+        lines.push_back(line);
+        line.clear();
+      }
+    }
+    close_text_file(source);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "// caf\x82");
+    EXPECT_EQ(code_page_.coding, FileCoding::kConverted);
+  }
 }
 
 TEST_F(CodePageFileTest, LinesOfAFileThatIsUtf8AsAWholeAreConverted) {
@@ -290,11 +376,17 @@ TEST_F(CodePageFileTest, LinesOfAFileThatIsNotUtf8AsAWholePassUnchanged) {
   EXPECT_EQ(convert_file("caf\xC3\xA9\n"), std::vector<std::string>{"caf\x82\n"});
 }
 
-TEST_F(CodePageFileTest, AllAsciiFilesAreNeverReadAgain) {
-  write_file("other.c", "caf\xE9\n");
-  begin_code_page_file(code_page_, "other.c");  // a Latin-1 file that is never read
-  EXPECT_EQ(convert_source_piece(code_page_, "plain\tASCII\n", true, 0), "plain\tASCII\n");
+// A file whose lines are all ASCII is never checked: its coding stays open.
+TEST_F(CodePageFileTest, AllAsciiFilesAreNeverChecked) {
+  write_file("other.c", "plain\tASCII\ncaf\xE9\n");
+  TextFile source;
+  ASSERT_TRUE(open_text_file("other.c", source));
+  begin_code_page_file(code_page_);
+  LinePiece piece;
+  ASSERT_TRUE(read_line_piece(source, piece));
+  EXPECT_EQ(convert_source_piece(code_page_, source, piece.bytes, piece.ends_line), "plain\tASCII");
   EXPECT_EQ(code_page_.coding, FileCoding::kUndecided);
+  close_text_file(source);
 }
 
 // A long line comes in pieces cut at every place, also inside a character:

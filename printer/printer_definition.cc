@@ -217,8 +217,11 @@ int open_definition_code_page(CodePage& code_page) {
   code_page = CodePage{};
   const std::string& name = printer_definition.code_page;
   if (name.empty()) return STATUS_OK;
-  if (!open_code_page(name, code_page)) {
+  const CodePageResult result = open_code_page(name, code_page);
+  if (result != CodePageResult::kOpen) {
     console_write("\nUnknown code page " + name + " in printer definition file\n");
+    if (result == CodePageResult::kNotSingleByte)
+      console_reason(name, "not a single-byte code page that keeps ASCII");
     return STATUS_FILE_NOT_OPENED;
   }
   return STATUS_OK;

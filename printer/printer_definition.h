@@ -53,7 +53,8 @@ int read_printer_definition();
 // Opens the conversion to printer_definition.code_page into |code_page|;
 // without a CODEPAGE line |code_page| stays closed. Returns 0, or 4 after
 // printing "\nUnknown code page %s in printer definition file\n" when the
-// system knows no character set of that name.
+// system knows no character set of that name, or one that is not a
+// single-byte code page keeping ASCII (its reason then on standard error).
 int open_definition_code_page(CodePage& code_page);
 
 // Builds a control string from the tokens of |value| and puts it into

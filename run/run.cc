@@ -136,10 +136,12 @@ int print_one_file(RunState& run, const std::string& open_name, const std::strin
     console_reason(settings.destination, destination_reason(run.printer));
     return STATUS_DESTINATION_FAILED;
   }
-  build_page_geometry(shown_name, timestamp, run.header_template, run.footer_template,
-                      run.page_map);
+  // The name stands in the header or footer as the printer shows it, and
+  // takes the columns of its characters there.
+  build_page_geometry(convert_file_name(run.code_page, shown_name), timestamp, run.header_template,
+                      run.footer_template, run.page_map);
   // The lines of a file that is UTF-8 as a whole go to the printer in its code page.
-  begin_code_page_file(run.code_page, source.opened_path);
+  begin_code_page_file(run.code_page);
   int status = print_file(source, run.printer, run.header_template, run.footer_template,
                           run.page_map, size, &run.code_page);
   close_text_file(source);

@@ -31,11 +31,6 @@ enum : int16_t {
   DATE_AFTER = 3,   // ')'
 };
 
-// Capacities of the measurement texts; longer texts are cut where they are
-// set. Names (destination, definition file, log) are kept whole.
-constexpr size_t kMeasurementCapacity = 5;
-constexpr size_t kTabWidthCapacity = 7;
-
 struct Settings {
   std::string destination;
   std::string definition_path;

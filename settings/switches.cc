@@ -88,12 +88,12 @@ int parse_date_switch(const std::string& typed, const std::string& upper) {
   return 0;
 }
 
-// A switch whose fourth character must be a colon before its text is taken;
-// the text is cut to |capacity| characters, or kept whole without one.
-int set_text_after_colon(const std::string& typed, const std::string& upper, std::string& field,
-                         size_t capacity = std::string::npos) {
+// A switch whose fourth character must be a colon before its text is taken.
+// The text is kept whole: a measurement cut short would be another length
+// (11.69i cut to 11.69 would be lines, not inches), a name another file.
+int set_text_after_colon(const std::string& typed, const std::string& upper, std::string& field) {
   if (char_at(upper, 3) != ':') return 1;
-  field = carried_text(typed).substr(0, capacity);
+  field = carried_text(typed);
   return 0;
 }
 
@@ -110,7 +110,7 @@ int parse_switch(const std::string& text) {
   switch (second) {
     case 'B':
       if (third != 'M' || upper.size() <= 3) return 1;
-      settings.bottom_margin = carried_text(text).substr(0, kMeasurementCapacity);
+      settings.bottom_margin = carried_text(text);
       return 0;
     case 'C':
       if (third != 'P') return 1;
@@ -148,21 +148,17 @@ int parse_switch(const std::string& text) {
         settings.run_flags |= RUN_LOG;
         return 0;
       }
-      if (third == 'L')
-        return set_text_after_colon(text, upper, settings.line_length, kMeasurementCapacity);
-      if (third == 'M')
-        return set_text_after_colon(text, upper, settings.left_margin, kMeasurementCapacity);
+      if (third == 'L') return set_text_after_colon(text, upper, settings.line_length);
+      if (third == 'M') return set_text_after_colon(text, upper, settings.left_margin);
       return 1;
     case 'N':
       settings.style_flags |= STYLE_LINE_NUMBERS;
       return 0;
     case 'P':
       if (third == 'A') return 0;
-      // Names are kept whole: a cut one could name another, existing file.
       if (third == 'D') return set_text_after_colon(text, upper, settings.destination);
       if (third == 'F') return set_text_after_colon(text, upper, settings.definition_path);
-      if (third == 'L')
-        return set_text_after_colon(text, upper, settings.page_length, kMeasurementCapacity);
+      if (third == 'L') return set_text_after_colon(text, upper, settings.page_length);
       return 1;
     case 'S':
       if (third == '6' || third == '8') {
@@ -171,10 +167,8 @@ int parse_switch(const std::string& text) {
       }
       return third == 'O' ? 0 : 1;
     case 'T':
-      if (third == 'L')
-        return set_text_after_colon(text, upper, settings.tab_width, kTabWidthCapacity);
-      if (third == 'M')
-        return set_text_after_colon(text, upper, settings.top_margin, kMeasurementCapacity);
+      if (third == 'L') return set_text_after_colon(text, upper, settings.tab_width);
+      if (third == 'M') return set_text_after_colon(text, upper, settings.top_margin);
       return third == 'R' ? 0 : 1;
     case 'W':
       if (third != 'S') return 1;

@@ -36,7 +36,9 @@ struct TextCase {
   std::string expected;
 };
 
-TEST_F(SwitchTest, MeasurementsCutAtTheirCapacityNamesKeptWholeInTheTypedCase) {
+// Every text is kept whole, measurements as names: a measurement cut short
+// would be another length.
+TEST_F(SwitchTest, TextsKeptWholeInTheTypedCase) {
   const std::string long_name(90, 'q');
   const std::string long_log(300, 'L');
   const TextCase cases[] = {
@@ -45,10 +47,16 @@ TEST_F(SwitchTest, MeasurementsCutAtTheirCapacityNamesKeptWholeInTheTypedCase) {
       {"/BM", 1, &Settings::bottom_margin, "keep"},
       {"/BM:", 0, &Settings::bottom_margin, ""},
       {"/BX:1i", 1, &Settings::bottom_margin, "keep"},
-      {"/PL:11.25i", 0, &Settings::page_length, "11.25"},
+      {"/PL:11.25i", 0, &Settings::page_length, "11.25i"},
+      {"/PL:11.69i", 0, &Settings::page_length, "11.69i"},
+      {"/TM:0.3333i", 0, &Settings::top_margin, "0.3333i"},
+      {"/BM:0.125i", 0, &Settings::bottom_margin, "0.125i"},
+      {"/LM:0.750i", 0, &Settings::left_margin, "0.750i"},
+      {"/LL:100000", 0, &Settings::line_length, "100000"},
       {"/pl:66", 0, &Settings::page_length, "66"},
       {"/PLX66", 1, &Settings::page_length, "keep"},
-      {"/TL:1234567890", 0, &Settings::tab_width, "1234567"},
+      {"/TL:1234567890", 0, &Settings::tab_width, "1234567890"},
+      {"/TL:00000004", 0, &Settings::tab_width, "00000004"},
       {"/TM:.5i", 0, &Settings::top_margin, ".5i"},
       {"/LL:7i", 0, &Settings::line_length, "7i"},
       {"/LLX7i", 1, &Settings::line_length, "keep"},

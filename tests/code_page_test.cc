@@ -27,6 +27,50 @@ TEST_F(CodePageRun, AnUnknownCodePageEndsTheRunBeforeAnythingIsPrinted) {
   EXPECT_FALSE(exists("out.prn"));
 }
 
+// A code page that is not one byte per character keeping ASCII ends the run
+// as an unknown one does, with the reason on standard error; one that is,
+// bytes it leaves undefined and all, is taken.
+TEST_F(CodePageRun, OnlySingleByteCodePagesThatKeepAsciiAreTaken) {
+  write("a.c", "caf\xC3\xA9\t5 \xE2\x82\xAC\n");
+  for (const char* name : {"UTF-16", "UCS-4", "EBCDIC-US", "ISO-2022-JP"}) {
+    SCOPED_TRACE(name);
+    write("VESK.DEF", std::string("INIT 1BH 40H\nCODEPAGE ") + name + "\n");
+    auto result = run("a.c /PD:out.prn");
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.out,
+              kBanner + "\nUnknown code page " + name + " in printer definition file\n");
+    EXPECT_EQ(result.err,
+              std::string("vesk: ") + name + ": not a single-byte code page that keeps ASCII\n");
+    EXPECT_FALSE(exists("out.prn"));
+  }
+  write("VESK.DEF", "CODEPAGE CP1252\n");
+  auto result = run("a.c /PL:1 /TM:0 /BM:0 /PD:out.prn");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(read("out.prn"), "caf\xE9    5 \x80\r\n");
+}
+
+// The file name in the header goes to the printer in its code page too, when
+// it is UTF-8, and stands where a name of as many characters would.
+TEST_F(CodePageRun, AUtf8FileNameInTheHeaderIsConverted) {
+  write("VESK.DEF", "CODEPAGE CP437\n");
+  write("cafx.c", "x\n");
+  // The body of the second file is Latin-1, not UTF-8: the name converts all the same.
+  write("caf\xC3\xA9.c", "\xE9\n");
+  const std::string layout = " /HD /PL:4 /TM:0 /BM:0 /PD:";
+  ASSERT_EQ(run("cafx.c" + layout + "ascii.prn").status, 0);
+  ASSERT_EQ(run("'caf\xC3\xA9.c'" + layout + "utf8.prn").status, 0);
+  std::string expected = replace_all(read("ascii.prn"), "CAFX.C", "CAF\x82.C");
+  expected = replace_all(expected, "x\r\n", "\xE9\r\n");
+  EXPECT_EQ(read("utf8.prn"), expected);
+  EXPECT_NE(expected.find("CAF\x82.C"), std::string::npos);
+
+  // Without a code page the name's bytes stand as they are.
+  write("VESK.DEF", "INIT\n");
+  ASSERT_EQ(run("'caf\xC3\xA9.c'" + layout + "raw.prn").status, 0);
+  EXPECT_NE(read("raw.prn").find("CAF\xC3\xA9.C"), std::string::npos);
+}
+
 // Tabs and wraps land where they land for the same text in ASCII, with one
 // column per character: the UTF-8 file prints as an ASCII file of the same
 // shape whose stand-in characters are then swapped for the code page's bytes.

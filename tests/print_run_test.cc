@@ -162,9 +162,10 @@ TEST_F(PrintRun, PatternWithADirectoryOpensThereAndShowsTheBareName) {
 }
 
 // Comment highlighting and control bytes with visible control strings: a tab
-// after control strings moves with them, a long line wraps with an indented
-// continuation, a form feed ends the page, and a block comment left open at
-// the end of one file goes on in the next, whose line numbers run on.
+// after control strings lands on the stop it would without them (they take
+// no column), a long line wraps with an indented continuation, a form feed
+// ends the page, and a block comment left open at the end of one file goes
+// on in the next, whose line numbers run on.
 TEST_F(PrintRun, FormatsCommentsControlBytesTabsWrapsAndFormFeedsAcrossFiles) {
   write("VESK.DEF", "HIGHLIGHTON 3CH\nHIGHLIGHTOFF 3EH\nBOLDON 5BH\nBOLDOFF 5DH\n");
   write("a.c",
@@ -174,7 +175,7 @@ TEST_F(PrintRun, FormatsCommentsControlBytesTabsWrapsAndFormFeedsAcrossFiles) {
   auto result = run("'*.c' /HC /WS /N /PL:6 /TM:0 /BM:1 /LL:20 /PD:out.prn");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(read("out.prn"), crlf("   1|a       b </* c>\n"
-                                  "   2|<[d]    x */> y\n"
+                                  "   2|<[d]       x */> y\n"
                                   "   3|long line wrapp\n"
                                   "     ing here\n"
                                   "   4|</* c\fd>\n"
