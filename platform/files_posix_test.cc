@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,7 +36,7 @@ struct Line {
 std::vector<Line> read_lines(const std::string& path) {
   std::vector<Line> lines;
   TextFile file;
-  EXPECT_TRUE(open_text_file(path, file)) << path;
+  EXPECT_TRUE(open_text_file(path, file).opened) << path;
   std::string line;
   while (read_text_line(file, line)) lines.push_back({line, file.position});
   EXPECT_TRUE(file.ended);
@@ -133,7 +134,7 @@ TEST_F(TextFileTest, PiecesOfLinesLongerThanTheBuffer) {
     for (size_t size = 2; size <= 7; ++size) {
       SCOPED_TRACE(testing::PrintToString(content) + " buffer " + std::to_string(size));
       TextFile file;
-      ASSERT_TRUE(open_text_file("t.txt", file));
+      ASSERT_TRUE(open_text_file("t.txt", file).opened);
       set_read_buffer_size(file, size);
       std::vector<Line> lines;
       LinePiece piece;
@@ -160,7 +161,7 @@ TEST_F(TextFileTest, OpenedCaseBlind) {
   make_dir("Src");
   write_file("Src/Data.TXT", "one\r\n");
   TextFile file;
-  ASSERT_TRUE(open_text_file("src/data.txt", file));
+  ASSERT_TRUE(open_text_file("src/data.txt", file).opened);
   EXPECT_EQ(file.opened_path, "Src/Data.TXT");
   std::string line;
   EXPECT_TRUE(read_text_line(file, line));
@@ -168,9 +169,19 @@ TEST_F(TextFileTest, OpenedCaseBlind) {
   close_text_file(file);
   EXPECT_EQ(file.file, nullptr);
 
-  EXPECT_FALSE(open_text_file("missing.txt", file));
-  EXPECT_FALSE(open_text_file("src", file));  // a directory
-  EXPECT_FALSE(open_text_file("", file));
+  // A file that cannot be opened comes with the system's reason.
+  const struct {
+    const char* name;
+    int error;
+  } failures[] = {{"missing.txt", ENOENT}, {"src", EISDIR}, {"", ENOENT}};
+  for (const auto& failure : failures) {
+    OpenResult opened = open_text_file(failure.name, file);
+    EXPECT_FALSE(opened.opened) << failure.name;
+    EXPECT_EQ(opened.error, failure.error) << failure.name;
+    LockedOpenResult locked = open_locked_file(failure.name, file, /*wait=*/false);
+    EXPECT_EQ(locked.result, LOCKED_NOT_OPENED) << failure.name;
+    EXPECT_EQ(locked.error, failure.error) << failure.name;
+  }
 }
 
 TEST_F(TextFileTest, IdentityTellsTheSameFileUnderAnyName) {
@@ -180,7 +191,7 @@ TEST_F(TextFileTest, IdentityTellsTheSameFileUnderAnyName) {
   uint64_t device = 0, inode = 0, other_device = 0, other_inode = 0;
   ASSERT_TRUE(path_identity("one.txt", device, inode));
   TextFile file;
-  ASSERT_TRUE(open_text_file("link.txt", file));
+  ASSERT_TRUE(open_text_file("link.txt", file).opened);
   ASSERT_TRUE(text_file_identity(file, other_device, other_inode));
   close_text_file(file);
   EXPECT_EQ(other_device, device);
@@ -201,12 +212,12 @@ TEST_F(TextFileTest, IdentityTellsTheSameFileUnderAnyName) {
 TEST_F(TextFileTest, ForUpdateNeedsAWritableFile) {
   write_file("log.txt", "x\n");
   TextFile file;
-  ASSERT_TRUE(open_text_file("LOG.TXT", file, true));
+  ASSERT_TRUE(open_text_file("LOG.TXT", file, true).opened);
   close_text_file(file);
   UnwritableGuard read_only("log.txt");
   ASSERT_TRUE(read_only.ok());
-  EXPECT_FALSE(open_text_file("log.txt", file, true));
-  EXPECT_TRUE(open_text_file("log.txt", file, false));
+  EXPECT_FALSE(open_text_file("log.txt", file, true).opened);
+  EXPECT_TRUE(open_text_file("log.txt", file, false).opened);
   close_text_file(file);
 }
 
@@ -224,13 +235,26 @@ TEST_F(TextFileTest, OnlyRegularFilesOpenAndNothingElseMakesThemWait) {
   for (const char* name : {"dir", "fifo", "null", "zero", "tty", "zero.lnk"}) {
     for (bool for_update : {false, true}) {
       TextFile file;
-      EXPECT_FALSE(open_text_file(name, file, for_update)) << name;
+      // The terminal device may fail at the open itself (without a
+      // controlling terminal), so its reason is only known to be one.
+      const std::string_view kind = name;
+      const int error = kind == "dir" ? EISDIR : EINVAL;
+      OpenResult opened = open_text_file(name, file, for_update);
+      EXPECT_FALSE(opened.opened) << name;
       EXPECT_EQ(file.file, nullptr);
-      EXPECT_EQ(open_locked_file(name, file, /*wait=*/false), LOCKED_NOT_OPENED) << name;
+      LockedOpenResult locked = open_locked_file(name, file, /*wait=*/false);
+      EXPECT_EQ(locked.result, LOCKED_NOT_OPENED) << name;
+      if (kind == "tty") {
+        EXPECT_NE(opened.error, 0);
+        EXPECT_NE(locked.error, 0);
+      } else {
+        EXPECT_EQ(opened.error, error) << name;
+        EXPECT_EQ(locked.error, error) << name;
+      }
     }
   }
   TextFile file;
-  ASSERT_TRUE(open_text_file("file.lnk", file));
+  ASSERT_TRUE(open_text_file("file.lnk", file).opened);
   std::string line;
   EXPECT_TRUE(read_text_line(file, line));
   EXPECT_EQ(line, "text\n");
@@ -243,7 +267,7 @@ TEST_F(TextFileTest, LogFilesAreReadByteForByte) {
                               std::string(kReadAhead, 'z') + std::string("\r\n\0\r", 4);
   write_file("Log.Txt", content);
   TextFile file;
-  ASSERT_EQ(open_locked_file("log.txt", file, /*wait=*/false), LOCKED_OPEN);
+  ASSERT_EQ(open_locked_file("log.txt", file, /*wait=*/false).result, LOCKED_OPEN);
   EXPECT_EQ(file.opened_path, "Log.Txt");
   std::vector<std::string> lines;
   std::string line;
@@ -272,9 +296,9 @@ class Later {
 TEST_F(TextFileTest, OneRunAtATimePerLogAndTheNewFileAfterTheWait) {
   write_file("run.log", "first\n");
   TextFile holder;
-  ASSERT_EQ(open_locked_file("run.log", holder, /*wait=*/false), LOCKED_OPEN);
+  ASSERT_EQ(open_locked_file("run.log", holder, /*wait=*/false).result, LOCKED_OPEN);
   TextFile waiter;
-  EXPECT_EQ(open_locked_file("RUN.LOG", waiter, /*wait=*/false), LOCKED_BUSY);
+  EXPECT_EQ(open_locked_file("RUN.LOG", waiter, /*wait=*/false).result, LOCKED_BUSY);
   EXPECT_EQ(waiter.file, nullptr);
   {
     // The holder saves a new file over the name, then ends; the waiter gets
@@ -286,15 +310,15 @@ TEST_F(TextFileTest, OneRunAtATimePerLogAndTheNewFileAfterTheWait) {
       ASSERT_EQ(replace_commit(replaced), 0);
       close_text_file(holder);
     });
-    ASSERT_EQ(open_locked_file("run.log", waiter, /*wait=*/true), LOCKED_OPEN);
+    ASSERT_EQ(open_locked_file("run.log", waiter, /*wait=*/true).result, LOCKED_OPEN);
   }
   std::string line;
   EXPECT_TRUE(read_text_line(waiter, line));
   EXPECT_EQ(line, "second\n");
   TextFile third;
-  EXPECT_EQ(open_locked_file("run.log", third, /*wait=*/false), LOCKED_BUSY);
+  EXPECT_EQ(open_locked_file("run.log", third, /*wait=*/false).result, LOCKED_BUSY);
   close_text_file(waiter);
-  EXPECT_EQ(open_locked_file("run.log", third, /*wait=*/false), LOCKED_OPEN);
+  EXPECT_EQ(open_locked_file("run.log", third, /*wait=*/false).result, LOCKED_OPEN);
   close_text_file(third);
 }
 

@@ -178,11 +178,16 @@ int parse_control_string(std::string& target, std::string_view value) {
 
 int read_printer_definition() {
   TextFile file;
-  if (!open_text_file(settings.definition_path, file)) {
+  OpenResult opened = open_text_file(settings.definition_path, file);
+  if (!opened.opened) {
+    // The file found on the path, when there is one, gives the reason; else
+    // the name as given does.
     const std::string found = find_on_path(settings.definition_path);
-    if (found.empty() || !open_text_file(found, file)) {
+    if (!found.empty()) opened = open_text_file(found, file);
+    if (!opened.opened) {
       console_write("\nPrinter definition file " + settings.definition_path +
                     " could not be opened\n");
+      console_reason(settings.definition_path, error_text(opened.error));
       return STATUS_FILE_NOT_OPENED;
     }
   }
@@ -219,6 +224,7 @@ int open_definition_code_page(CodePage& code_page) {
   if (name.empty()) return STATUS_OK;
   if (!open_code_page(name, code_page)) {
     console_write("\nUnknown code page " + name + " in printer definition file\n");
+    console_reason(name, "the system knows no character set of that name");
     return STATUS_FILE_NOT_OPENED;
   }
   return STATUS_OK;

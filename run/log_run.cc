@@ -42,15 +42,15 @@ LogLineFields parse_log_line(const std::string& line) {
 namespace {
 
 // Opens the log or list file with its lock; when another run holds the lock,
-// says so once and waits for it.
-bool open_log_file(RunState& run) {
-  int result = open_locked_file(settings.log_path, run.log_file, /*wait=*/false);
-  if (result == LOCKED_BUSY) {
+// says so once and waits for it. 0 when open, else the system's error code.
+int open_log_file(RunState& run) {
+  LockedOpenResult opened = open_locked_file(settings.log_path, run.log_file, /*wait=*/false);
+  if (opened.result == LOCKED_BUSY) {
     console_write(settings.log_path + " is in use by another run; waiting\n");
     console_flush();
-    result = open_locked_file(settings.log_path, run.log_file, /*wait=*/true);
+    opened = open_locked_file(settings.log_path, run.log_file, /*wait=*/true);
   }
-  return result == LOCKED_OPEN;
+  return opened.result == LOCKED_OPEN ? 0 : opened.error;
 }
 
 // The line end of |line|: carriage return + line feed, a line feed, or none.
@@ -63,7 +63,7 @@ std::string_view line_end_of(std::string_view line) {
 }  // namespace
 
 void load_log(RunState& run) {
-  if (!open_log_file(run)) {
+  if (open_log_file(run) != 0) {
     run.log = log_new();
     console_write(settings.log_path + " does not exist. " + settings.log_path +
                   " will be created\n");
@@ -117,8 +117,9 @@ void record_printed(RunState& run, const std::string& name, const std::string& t
 
 int list_run(RunState& run) {
   // The list stays open, and locked, until the run ends.
-  if (!open_log_file(run)) {
+  if (int error = open_log_file(run); error != 0) {
     console_write(settings.log_path + " could not be opened\n");
+    console_reason(settings.log_path, error_text(error));
     return STATUS_FILE_NOT_OPENED;
   }
   run.log_loaded = true;

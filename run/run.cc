@@ -123,7 +123,7 @@ bool is_the_destination(const RunState& run, const TextFile& source) {
 int print_one_file(RunState& run, const std::string& open_name, const std::string& shown_name,
                    const std::string& timestamp, uint32_t size) {
   TextFile source;
-  if (!open_text_file(open_name, source)) return kNotReadable;
+  if (!open_text_file(open_name, source).opened) return kNotReadable;
   if (is_the_destination(run, source)) {
     close_text_file(source);
     return kIsDestination;

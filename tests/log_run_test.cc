@@ -130,6 +130,7 @@ TEST_F(LogRun, ListRunOverTheLogSwitchAndItsFailures) {
   result = run(std::string("-f:nothere.lst") + kPage);
   EXPECT_EQ(result.status, 4);
   EXPECT_EQ(result.out, kBanner + "nothere.lst could not be opened\n");
+  EXPECT_EQ(result.err, "vesk: nothere.lst: No such file or directory\n");
 }
 
 TEST_F(LogRun, ListEntryFoundButNotOpenableKeepsItsLine) {

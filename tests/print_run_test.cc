@@ -92,7 +92,8 @@ TEST_F(PrintRun, StartUpFailuresEndWithTheirStatus) {
     std::string out;
     std::string err = "";
   } cases[] = {
-      {"a.c /PF:missing.def", "", 4, "\nPrinter definition file missing.def could not be opened\n"},
+      {"a.c /PF:missing.def", "", 4, "\nPrinter definition file missing.def could not be opened\n",
+       "vesk: missing.def: No such file or directory\n"},
       {"a.c /X /N", "n", 2, "Invalid command line switch /X\nContinue? (Y/N) \n"},
       {"a.c /x", "", 2, "Invalid command line switch /X\nContinue? (Y/N) \n"},
       {"a.c /PL:3 /HD /FT /PD:out.prn", "", 3, "\nPage layout leaves no room for text\n"},
