@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "platform/checked_write_posix.h"
 #include "platform/destination.h"
 #include "platform/destination_kinds.h"
@@ -49,13 +50,6 @@ bool refill(TextFile& file) {
   }
   file.buffer_end = kept + count;
   return count > 0;
-}
-
-std::string upper_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 // True when |name| begins with |prefix| (upper case), in any case.

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -16,8 +17,6 @@ namespace {
 // What separates the keyword, the tokens of a value and the destination name.
 constexpr std::string_view kDelimiters = " \t\r\n";
 
-char fold_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool is_ascii_letter_or_digit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -27,8 +26,8 @@ bool is_ascii_letter_or_digit(char c) {
 // the token must end where the keyword ends.
 bool keyword_matches(std::string_view token, std::string_view keyword, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    const char a = i < token.size() ? fold_ascii(token[i]) : '\0';
-    const char b = i < keyword.size() ? fold_ascii(keyword[i]) : '\0';
+    const char a = i < token.size() ? upper_ascii(token[i]) : '\0';
+    const char b = i < keyword.size() ? upper_ascii(keyword[i]) : '\0';
     if (a != b) return false;
     if (a == '\0') return true;
   }
@@ -129,8 +128,8 @@ uint8_t low_byte_of_number(std::string_view digits, int base, bool& has_digits) 
     int digit;
     if (c >= '0' && c <= '9') {
       digit = c - '0';
-    } else if (base == 16 && fold_ascii(c) >= 'A' && fold_ascii(c) <= 'F') {
-      digit = fold_ascii(c) - 'A' + 10;
+    } else if (base == 16 && upper_ascii(c) >= 'A' && upper_ascii(c) <= 'F') {
+      digit = upper_ascii(c) - 'A' + 10;
     } else {
       break;
     }
