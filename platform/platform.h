@@ -191,6 +191,32 @@ bool bind_shared_function(void* library, const char* name, Function& function,
   return symbol != nullptr;
 }
 
+// A record of function pointers is declared from a list of names
+// (#define LIST(X) X(first) X(second) ...) with one VESK_FUNCTION_POINTER per
+// name, and bound with VESK_BIND_FUNCTION in an expression such as
+// `ok LIST(VESK_BIND_FUNCTION)`, which needs |handle|, |library| and |why| at
+// hand.
+#define VESK_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
+#define VESK_BIND_FUNCTION(name) &&bind_shared_function(handle, #name, library.name, why)
+
+// The functions of |Library|, bound by |bind| at the first call in a process
+// and the same at every later one. Null, with |what| and the loader's reason
+// in |reason|, when |bind| failed.
+template <typename Library>
+const Library* load_library_once(bool (*bind)(Library& library, std::string& why), const char* what,
+                                 std::string& reason) {
+  static Library library;
+  static std::string failure;
+  static const bool loaded = [&] {
+    std::string why;
+    if (bind(library, why)) return true;
+    failure = std::string(what) + " cannot be loaded: " + why;
+    return false;
+  }();
+  if (!loaded) reason = failure;
+  return loaded ? &library : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Replacing a file atomically, byte for byte: the content goes to a temporary
 // file in the same directory, is flushed to disk and renamed over the old file
