@@ -1,14 +1,14 @@
-// The log run (print what changed since the time logged for each file) and
-// the list run (print what changed among the files a list names).
+#include "run/log_run.h"
+
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "format/page_printer.h"
+#include "base/ascii.h"
 #include "logtable/log_table.h"
 #include "platform/exit_status.h"
 #include "platform/platform.h"
-#include "run/run.h"
+#include "run/print_one.h"
 #include "settings/dates.h"
 #include "settings/settings.h"
 
@@ -127,7 +127,7 @@ int list_run(RunState& run) {
 
   std::string line;
   while (read_text_line(run.log_file, line)) {
-    LogLineFields fields = parse_log_line(upper_case(line));
+    LogLineFields fields = parse_log_line(upper_ascii(line));
     int64_t stored_time = log_time(fields.date, fields.time, fields.half_day);
     // A rebuilt line keeps the line end it had.
     std::string line_end(line_end_of(line) == "\r\n" ? "\r\n" : "\n");
@@ -141,29 +141,27 @@ int list_run(RunState& run) {
       console_write("Missing\n");
     } else {
       const FoundFile& entry = found.front();
-      int64_t time = file_time(entry.date_word, entry.time_word);
-      if (!later_than(time, stored_time) || !passes_date_filter(time)) {
+      FileResult result =
+          print_one(run, {fields.name, fields.name, file_time(entry.date_word, entry.time_word),
+                          stored_time, entry.size});
+      if (result.outcome == FileOutcome::kSkipped) {
+        // A file that fails the time test, or is the destination: the line
+        // keeps its old time.
         console_write("Skipped\n");
+      } else if (result.outcome == FileOutcome::kUnreadable) {
+        // Found by the search but not openable under the name the list
+        // gives (a name with wildcards, say): the line keeps its old time.
+        console_write("Unreadable\n");
+        console_reason(fields.name, error_text(result.error));
+      } else if (result.outcome == FileOutcome::kFailed) {
+        return STATUS_DESTINATION_FAILED;
       } else {
-        std::string timestamp = format_timestamp(time);
-        int status = print_one_file(run, fields.name, fields.name, timestamp, entry.size);
-        if (status == kNotReadable) {
-          // Found by the search but not openable under the name the list
-          // gives (a name with wildcards, say): the line keeps its old time.
-          console_write("Unreadable\n");
-        } else if (status == kIsDestination) {
-          // As a file that fails the time test: the line keeps its old time.
-          console_write("Skipped\n");
-        } else if (status != STATUS_OK) {
-          return status;
-        } else {
-          // The list run sends no restore string after a file.
-          run.header_template.clear();
-          run.footer_template.clear();
-          run.page_map.clear();
-          console_write("Printed\n");
-          new_line = fields.name + " " + timestamp + line_end;
-        }
+        // The list run sends no restore string after a file.
+        run.header_template.clear();
+        run.footer_template.clear();
+        run.page_map.clear();
+        console_write("Printed\n");
+        new_line = fields.name + " " + result.timestamp + line_end;
       }
     }
     if (new_line != line) run.log_changed = true;

@@ -139,6 +139,7 @@ TEST_F(LogRun, ListEntryFoundButNotOpenableKeepsItsLine) {
   auto result = run(std::string("/F:w.lst") + kPage);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kBanner + "          A.?\rUnreadable\n");
+  EXPECT_EQ(result.err, "vesk: A.?: No such file or directory\n");
   EXPECT_EQ(read("w.lst"), "A.? 01JAN92 01:00:00 AM\n");
 }
 

@@ -1,4 +1,6 @@
 // End-to-end: the plain run, start-up and its exit statuses.
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e_support.h"
@@ -108,6 +110,20 @@ TEST_F(PrintRun, StartUpFailuresEndWithTheirStatus) {
     EXPECT_EQ(result.err, c.err) << c.args;
   }
   EXPECT_FALSE(exists("out.prn"));
+}
+
+// A file that the search finds and that cannot be read is passed over with
+// its reason; the files after it print.
+TEST_F(PrintRun, AnUnreadableFileSaysWhyAndTheRunGoesOn) {
+  if (std::system("test \"$(id -u)\" = 0") == 0) GTEST_SKIP() << "root reads every file";
+  write("a.c", "a\n");
+  write("b.c", "b\n");
+  std::filesystem::permissions(dir_ / "a.c", std::filesystem::perms::none);
+  auto result = run("'*.c' /PD:out.prn");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.substr(0, kBanner.size() + 26), kBanner + "          a.c\r\rUnreadable\n");
+  EXPECT_EQ(result.err, "vesk: a.c: Permission denied\n");
+  EXPECT_NE(read("out.prn").find('b'), std::string::npos);
 }
 
 TEST_F(PrintRun, AnInvalidSwitchAnsweredYesGoesOn) {
