@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/scratch_test_util.h"
+#include "test_support/scratch_test.h"
 
 namespace {
 
@@ -197,10 +197,10 @@ TEST(Utf8CheckTest, WholeAndInEveryTwoPieces) {
 
 // ---------------------------------------------------------------------------
 
-class CodePageFileTest : public ScratchTest {
+class CodePageFileTest : public InScratchTest {
  protected:
   void SetUp() override {
-    ScratchTest::SetUp();
+    InScratchTest::SetUp();
     ASSERT_TRUE(open_code_page("CP437", code_page_));
   }
 
@@ -208,7 +208,7 @@ class CodePageFileTest : public ScratchTest {
   // convert_source_piece, as the page printer does, in pieces of at most
   // |piece_size| bytes.
   std::vector<std::string> convert_file(const std::string& content, size_t piece_size = 1 << 20) {
-    write_file("source.c", content);
+    write("source.c", content);
     begin_code_page_file(code_page_, "source.c");
     std::vector<std::string> lines;
     std::string line;
@@ -254,7 +254,7 @@ TEST_F(CodePageFileTest, TheRestOfAFileIsCheckedForUtf8) {
       {"abc", 10, true},  // past the end
   };
   for (const FileCase& c : kCases) {
-    write_file("source.c", c.content);
+    write("source.c", c.content);
     EXPECT_EQ(file_is_utf8_from("source.c", c.offset, Utf8Check{}), c.utf8)
         << c.content.size() << " from " << c.offset;
   }
@@ -291,7 +291,7 @@ TEST_F(CodePageFileTest, LinesOfAFileThatIsNotUtf8AsAWholePassUnchanged) {
 }
 
 TEST_F(CodePageFileTest, AllAsciiFilesAreNeverReadAgain) {
-  write_file("other.c", "caf\xE9\n");
+  write("other.c", "caf\xE9\n");
   begin_code_page_file(code_page_, "other.c");  // a Latin-1 file that is never read
   EXPECT_EQ(convert_source_piece(code_page_, "plain\tASCII\n", true, 0), "plain\tASCII\n");
   EXPECT_EQ(code_page_.coding, FileCoding::kUndecided);

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/unwritable_test_util.h"
+#include "test_support/unwritable.h"
 #include "tests/e2e_support.h"
 
 namespace {

@@ -22,10 +22,10 @@ const std::string kSetUp =
     "2\x1bP";
 const std::string kRestore = "\x1bR";
 
-class PrintRun : public e2e::ScratchTest {
+class PrintRun : public e2e::ProgramTest {
  protected:
   void SetUp() override {
-    ScratchTest::SetUp();
+    ProgramTest::SetUp();
     write("VESK.DEF", kDefinition);
   }
 };
