@@ -4,7 +4,6 @@
 #define VESK_FORMAT_FORMAT_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -12,9 +11,9 @@
 #include "format/line_formatter.h"
 #include "format/page_geometry.h"
 #include "format/page_printer.h"
-#include "platform/scratch_directory_test_util.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
+#include "test_support/scratch_directory.h"
 
 namespace format_test {
 
@@ -34,20 +33,10 @@ inline void reset_run_records(const char* page_length, const char* top_margin,
   line_formatter_state = LineFormatterState{};
 }
 
-// The scratch directory of this test process, made new at its first use and
-// removed when the process that made it ends (not by a child of a death test).
-struct ScratchDirectory {
-  std::filesystem::path path = make_scratch_directory("vesk-format-");
-  pid_t owner = getpid();
-  ~ScratchDirectory() {
-    if (getpid() == owner) remove_scratch_directory(path);
-  }
-};
-
 // A scratch file named after the running test, in a directory of this process
 // alone: the same test may run in another build at the same moment.
 inline std::string scratch_file(const std::string& extension) {
-  static ScratchDirectory directory;
+  static ScratchDirectory directory("vesk-format-");
   EXPECT_FALSE(directory.path.empty()) << "no scratch directory";
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "_" + info->name();

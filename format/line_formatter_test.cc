@@ -299,7 +299,7 @@ Formatted format_file(const std::string& content, bool byte_for_byte, size_t gro
   std::ofstream(source_path, std::ios::binary) << content;
   TextFile source;
   PrinterStream printer;
-  EXPECT_TRUE(open_text_file(source_path, source));
+  EXPECT_TRUE(open_text_file(source_path, source).opened);
   source.byte_for_byte = byte_for_byte;
   EXPECT_TRUE(open_destination(printer_path, printer));
   line_formatter_state = LineFormatterState{};
@@ -422,7 +422,7 @@ TEST_F(LineFormatterTest, SimpleLinesLeaveALineThatNeedsMore) {
     const std::string path = format_test::scratch_file(".c");
     std::ofstream(path, std::ios::binary) << c.content;
     TextFile source;
-    ASSERT_TRUE(open_text_file(path, source));
+    ASSERT_TRUE(open_text_file(path, source).opened);
     ASSERT_TRUE(bytes_left(source));
     line_formatter_state = LineFormatterState{};
     const size_t used_before = printer_.used;

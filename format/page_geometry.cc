@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "settings/settings.h"
 
 PageGeometry page_geometry;
@@ -49,12 +50,6 @@ void place(std::string& line, int64_t column, std::string_view text) {
   for (int64_t i = 0; i < static_cast<int64_t>(text.size()); ++i) {
     int64_t at = column + i;
     if (at >= 0 && at < size) line[static_cast<size_t>(at)] = text[static_cast<size_t>(i)];
-  }
-}
-
-void to_capitals(std::string& line) {
-  for (char& c : line) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
 }
 
@@ -163,7 +158,7 @@ void build_page_geometry(const std::string& file_name, const std::string& date_t
       place(header_out, middle + half_tab - name_length / 2, name);
     }
     place(header_out, left, date);
-    to_capitals(header_out);
+    make_upper_ascii(header_out);
   }
 
   footer_out.clear();
@@ -176,6 +171,6 @@ void build_page_geometry(const std::string& file_name, const std::string& date_t
       place(footer_out, columns - 2, "#");
       place(footer_out, left, date);
     }
-    to_capitals(footer_out);
+    make_upper_ascii(footer_out);
   }
 }

@@ -35,7 +35,7 @@ class PagePrinterTest : public testing::Test {
     uint32_t size = file_size_ != 0 ? file_size_ : static_cast<uint32_t>(content.size());
     TextFile source;
     PrinterStream printer;
-    EXPECT_TRUE(open_text_file(source_path_, source));
+    EXPECT_TRUE(open_text_file(source_path_, source).opened);
     if (read_buffer_ != 0) set_read_buffer_size(source, read_buffer_);
     EXPECT_TRUE(open_destination(printer_path_, printer));
     std::string header, footer, map;

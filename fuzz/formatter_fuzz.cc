@@ -44,7 +44,7 @@ std::string printed(const std::string& path, size_t read_buffer, std::string hea
   PrinterStream printer;
   attach_destination(printer, std::make_unique<CollectingDestination>(bytes));
   TextFile source;
-  fuzz::check(open_text_file(path, source));
+  fuzz::check(open_text_file(path, source).opened);
   if (read_buffer != 0) set_read_buffer_size(source, read_buffer);
   print_file(source, printer, header, footer, map, size, nullptr);
   close_text_file(source);

@@ -12,22 +12,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/scratch_directory_test_util.h"
+#include "test_support/scratch_directory.h"
 
 namespace fuzz {
 
 // A directory of this process, made at the first input and removed at the end.
-struct ScratchDirectory {
-  std::filesystem::path path;
-  ScratchDirectory() {
-    path = make_scratch_directory("vesk-fuzz-");
-    if (path.empty()) std::abort();
-  }
-  ~ScratchDirectory() { remove_scratch_directory(path); }
-};
-
 inline const std::filesystem::path& scratch_directory() {
-  static ScratchDirectory directory;
+  static ScratchDirectory directory("vesk-fuzz-");
+  if (directory.path.empty()) std::abort();
   return directory.path;
 }
 

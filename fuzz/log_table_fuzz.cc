@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_support.h"
 #include "logtable/log_table.h"
 #include "platform/platform.h"
+#include "run/log_run.h"
 #include "run/run.h"
 #include "settings/settings.h"
 

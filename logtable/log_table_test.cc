@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scratch_directory_test_util.h"
-#include "platform/unwritable_test_util.h"
+#include "test_support/scratch_directory.h"
+#include "test_support/unwritable.h"
 
 namespace {
 

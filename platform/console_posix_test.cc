@@ -13,7 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/platform.h"
-#include "platform/scratch_test_util.h"
+#include "test_support/scratch_test.h"
 
 namespace {
 
@@ -262,7 +262,7 @@ TEST(ScreenSizeTest, TerminalSizeOrNone) {
   close(fds[1]);
 }
 
-using ConsoleTest = ScratchTest;
+using ConsoleTest = InScratchTest;
 
 TEST_F(ConsoleTest, BufferedOffATerminalUntilFlushed) {
   if (stdout_is_terminal()) GTEST_SKIP() << "the test's own output is a terminal";
@@ -282,12 +282,12 @@ TEST_F(ConsoleTest, BufferedOffATerminalUntilFlushed) {
     console_write("Printed\n");
     console_progress("\r   123");
     console_progress("\r    12");
-    seen.push_back(read_file("console.txt"));
+    seen.push_back(read("console.txt"));
     console_flush();
-    seen.push_back(read_file("console.txt"));
+    seen.push_back(read("console.txt"));
     console_write("Continue? (Y/N) ");
     sleep_ms(1);  // a pause shows what went before it
-    seen.push_back(read_file("console.txt"));
+    seen.push_back(read("console.txt"));
   }
   close(fd);
   EXPECT_EQ(seen, (std::vector<std::string>{"Start\n", "Start\nPrinted\n\r   123\r    12",
@@ -338,7 +338,7 @@ TEST_F(ConsoleTest, EveryProgressCountOffATerminal) {
     many += text;
   }
   EXPECT_EQ(
-      read_file("counts.txt"),
+      read("counts.txt"),
       "Start\n\r00000\r\r00123 \r\r99999 \r\r100000\r\r1234567890 \r\r4294967295 \rPrinted\n" +
           many);
 }
@@ -349,7 +349,7 @@ TEST(SleepTest, WaitsAtLeastThatLong) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
 }
 
-using ExitProcessDeathTest = ScratchTest;
+using ExitProcessDeathTest = InScratchTest;
 
 TEST_F(ExitProcessDeathTest, FlushesOpenStreamsAndKeepsStatusModulo256) {
   EXPECT_EXIT(
@@ -360,7 +360,7 @@ TEST_F(ExitProcessDeathTest, FlushesOpenStreamsAndKeepsStatusModulo256) {
         exit_process(400);
       },
       testing::ExitedWithCode(144), "");
-  EXPECT_EQ(read_file("exit.txt"), "bye\n");
+  EXPECT_EQ(read("exit.txt"), "bye\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "platform/checked_write_posix.h"
 #include "platform/destination.h"
 #include "platform/destination_kinds.h"
@@ -49,13 +50,6 @@ bool refill(TextFile& file) {
   }
   file.buffer_end = kept + count;
   return count > 0;
-}
-
-std::string upper_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 // True when |name| begins with |prefix| (upper case), in any case.
@@ -146,13 +140,15 @@ int open_regular(const std::string& path, bool for_update) {
   return descriptor;
 }
 
-// Hands an open regular file to |file| with its read-ahead buffer.
-bool attach_text_file(int descriptor, const std::string& opened_path, bool for_update,
-                      bool byte_for_byte, TextFile& file) {
+// Hands an open regular file to |file| with its read-ahead buffer. 0, or the
+// error code when the stream cannot be set up (the descriptor is closed then).
+int attach_text_file(int descriptor, const std::string& opened_path, bool for_update,
+                     bool byte_for_byte, TextFile& file) {
   std::FILE* stream = fdopen(descriptor, for_update ? "r+b" : "rb");
   if (stream == nullptr) {
+    int error = errno;
     close(descriptor);
-    return false;
+    return error;
   }
   // The read-ahead buffer below does the buffering; a second one in stdio would
   // only copy every byte once more.
@@ -166,7 +162,7 @@ bool attach_text_file(int descriptor, const std::string& opened_path, bool for_u
   uint64_t size = fstat(descriptor, &info) == 0 ? static_cast<uint64_t>(info.st_size) : kReadAhead;
   file.buffer.resize(
       static_cast<size_t>(std::clamp<uint64_t>(size + 1, kSmallestReadAhead, kReadAhead)));
-  return true;
+  return 0;
 }
 
 // True when |path| still names the file open on |descriptor|.
@@ -189,34 +185,34 @@ bool take_lock(int descriptor, bool wait) {
 
 }  // namespace
 
-bool open_text_file(const std::string& path, TextFile& file, bool for_update) {
+OpenResult open_text_file(const std::string& path, TextFile& file, bool for_update) {
   file = TextFile{};
   std::string resolved = resolve_name(path);
-  if (resolved.empty()) return false;
+  if (resolved.empty()) return {false, ENOENT};
   int descriptor = open_regular(resolved, for_update);
-  if (descriptor < 0) return false;
-  return attach_text_file(descriptor, resolved, for_update, /*byte_for_byte=*/false, file);
+  if (descriptor < 0) return {false, errno};
+  int error = attach_text_file(descriptor, resolved, for_update, /*byte_for_byte=*/false, file);
+  return {error == 0, error};
 }
 
-int open_locked_file(const std::string& path, TextFile& file, bool wait) {
+LockedOpenResult open_locked_file(const std::string& path, TextFile& file, bool wait) {
   file = TextFile{};
   // The run that held the lock may have renamed a new file over the name
   // meanwhile; then the lock taken is on a file nobody reads any more, and the
   // new one is opened and locked in its turn.
   for (;;) {
     std::string resolved = resolve_name(path);
-    if (resolved.empty()) return LOCKED_NOT_OPENED;
+    if (resolved.empty()) return {LOCKED_NOT_OPENED, ENOENT};
     int descriptor = open_regular(resolved, /*for_update=*/true);
-    if (descriptor < 0) return LOCKED_NOT_OPENED;
+    if (descriptor < 0) return {LOCKED_NOT_OPENED, errno};
     if (!take_lock(descriptor, wait)) {
       close(descriptor);
-      return LOCKED_BUSY;
+      return {LOCKED_BUSY, EWOULDBLOCK};
     }
     if (names_same_file(resolved, descriptor)) {
-      return attach_text_file(descriptor, resolved, /*for_update=*/true, /*byte_for_byte=*/true,
-                              file)
-                 ? LOCKED_OPEN
-                 : LOCKED_NOT_OPENED;
+      int error = attach_text_file(descriptor, resolved, /*for_update=*/true,
+                                   /*byte_for_byte=*/true, file);
+      return {error == 0 ? LOCKED_OPEN : LOCKED_NOT_OPENED, error};
     }
     close(descriptor);
   }

@@ -13,14 +13,15 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/destination.h"
 #include "platform/platform.h"
-#include "platform/scratch_test_util.h"
-#include "platform/unwritable_test_util.h"
+#include "test_support/scratch_test.h"
+#include "test_support/unwritable.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct Line {
 std::vector<Line> read_lines(const std::string& path) {
   std::vector<Line> lines;
   TextFile file;
-  EXPECT_TRUE(open_text_file(path, file)) << path;
+  EXPECT_TRUE(open_text_file(path, file).opened) << path;
   std::string line;
   while (read_text_line(file, line)) lines.push_back({line, file.position});
   EXPECT_TRUE(file.ended);
@@ -51,7 +52,7 @@ std::vector<std::string> texts_of(const std::vector<Line>& lines) {
   return texts;
 }
 
-using TextFileTest = ScratchTest;
+using TextFileTest = InScratchTest;
 
 TEST_F(TextFileTest, LineEndsAndCtrlZ) {
   struct Case {
@@ -76,7 +77,7 @@ TEST_F(TextFileTest, LineEndsAndCtrlZ) {
       {std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}, {4}},  // zero bytes are text
   };
   for (const Case& c : cases) {
-    write_file("t.txt", c.content);
+    write("t.txt", c.content);
     std::vector<Line> lines = read_lines("t.txt");
     EXPECT_EQ(texts_of(lines), c.lines) << testing::PrintToString(c.content);
     std::vector<uint64_t> positions;
@@ -88,7 +89,7 @@ TEST_F(TextFileTest, LineEndsAndCtrlZ) {
 TEST_F(TextFileTest, PairAndCtrlZAcrossBufferFills) {
   for (size_t before : {kReadAhead - 2, kReadAhead - 1, kReadAhead, kReadAhead + 1}) {
     std::string head(before, 'x');
-    write_file("t.txt", head + "\r\nnext\r\nlast\x1a" + std::string(kReadAhead, 'z'));
+    write("t.txt", head + "\r\nnext\r\nlast\x1a" + std::string(kReadAhead, 'z'));
     std::vector<Line> lines = read_lines("t.txt");
     ASSERT_EQ(lines.size(), 3u) << before;
     EXPECT_EQ(lines[0].text, head + "\n") << before;
@@ -98,14 +99,14 @@ TEST_F(TextFileTest, PairAndCtrlZAcrossBufferFills) {
     EXPECT_EQ(lines[2].position, before + 12);
 
     // A lone return at the edge of a fill stays a return.
-    write_file("t.txt", head + "\rx\n");
+    write("t.txt", head + "\rx\n");
     EXPECT_EQ(texts_of(read_lines("t.txt")), std::vector<std::string>{head + "\rx\n"}) << before;
   }
 }
 
 TEST_F(TextFileTest, LongLinesArriveWhole) {
   std::string long_line(5 * kReadAhead + 123, 'q');
-  write_file("t.txt", "short\n" + long_line + "\r\n" + long_line);
+  write("t.txt", "short\n" + long_line + "\r\n" + long_line);
   std::vector<Line> lines = read_lines("t.txt");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].text, long_line + "\n");
@@ -128,12 +129,12 @@ TEST_F(TextFileTest, PiecesOfLinesLongerThanTheBuffer) {
                                   "abcdefgh\r\nijklmnop\r\r\nq\rr\n\n\r\n",
                                   std::string("a\0bcdefg\n", 9)};
   for (const std::string& content : contents) {
-    write_file("t.txt", content);
+    write("t.txt", content);
     std::vector<Line> whole = read_lines("t.txt");
     for (size_t size = 2; size <= 7; ++size) {
       SCOPED_TRACE(testing::PrintToString(content) + " buffer " + std::to_string(size));
       TextFile file;
-      ASSERT_TRUE(open_text_file("t.txt", file));
+      ASSERT_TRUE(open_text_file("t.txt", file).opened);
       set_read_buffer_size(file, size);
       std::vector<Line> lines;
       LinePiece piece;
@@ -158,9 +159,9 @@ TEST_F(TextFileTest, PiecesOfLinesLongerThanTheBuffer) {
 
 TEST_F(TextFileTest, OpenedCaseBlind) {
   make_dir("Src");
-  write_file("Src/Data.TXT", "one\r\n");
+  write("Src/Data.TXT", "one\r\n");
   TextFile file;
-  ASSERT_TRUE(open_text_file("src/data.txt", file));
+  ASSERT_TRUE(open_text_file("src/data.txt", file).opened);
   EXPECT_EQ(file.opened_path, "Src/Data.TXT");
   std::string line;
   EXPECT_TRUE(read_text_line(file, line));
@@ -168,19 +169,29 @@ TEST_F(TextFileTest, OpenedCaseBlind) {
   close_text_file(file);
   EXPECT_EQ(file.file, nullptr);
 
-  EXPECT_FALSE(open_text_file("missing.txt", file));
-  EXPECT_FALSE(open_text_file("src", file));  // a directory
-  EXPECT_FALSE(open_text_file("", file));
+  // A file that cannot be opened comes with the system's reason.
+  const struct {
+    const char* name;
+    int error;
+  } failures[] = {{"missing.txt", ENOENT}, {"src", EISDIR}, {"", ENOENT}};
+  for (const auto& failure : failures) {
+    OpenResult opened = open_text_file(failure.name, file);
+    EXPECT_FALSE(opened.opened) << failure.name;
+    EXPECT_EQ(opened.error, failure.error) << failure.name;
+    LockedOpenResult locked = open_locked_file(failure.name, file, /*wait=*/false);
+    EXPECT_EQ(locked.result, LOCKED_NOT_OPENED) << failure.name;
+    EXPECT_EQ(locked.error, failure.error) << failure.name;
+  }
 }
 
 TEST_F(TextFileTest, IdentityTellsTheSameFileUnderAnyName) {
-  write_file("one.txt", "1\n");
-  write_file("two.txt", "1\n");
+  write("one.txt", "1\n");
+  write("two.txt", "1\n");
   std::filesystem::create_hard_link("one.txt", "link.txt");
   uint64_t device = 0, inode = 0, other_device = 0, other_inode = 0;
   ASSERT_TRUE(path_identity("one.txt", device, inode));
   TextFile file;
-  ASSERT_TRUE(open_text_file("link.txt", file));
+  ASSERT_TRUE(open_text_file("link.txt", file).opened);
   ASSERT_TRUE(text_file_identity(file, other_device, other_inode));
   close_text_file(file);
   EXPECT_EQ(other_device, device);
@@ -191,7 +202,7 @@ TEST_F(TextFileTest, IdentityTellsTheSameFileUnderAnyName) {
   EXPECT_FALSE(text_file_identity(file, device, inode));  // closed
   // A device name is never a found file; a file name is the file.
   EXPECT_FALSE(destination_path_identity("NUL", device, inode));
-  write_file("PRN", "a file, not the printer");
+  write("PRN", "a file, not the printer");
   EXPECT_FALSE(destination_path_identity("prn:", device, inode));
   EXPECT_TRUE(destination_path_identity("two.txt", device, inode));
   EXPECT_EQ(device, other_device);
@@ -199,14 +210,14 @@ TEST_F(TextFileTest, IdentityTellsTheSameFileUnderAnyName) {
 }
 
 TEST_F(TextFileTest, ForUpdateNeedsAWritableFile) {
-  write_file("log.txt", "x\n");
+  write("log.txt", "x\n");
   TextFile file;
-  ASSERT_TRUE(open_text_file("LOG.TXT", file, true));
+  ASSERT_TRUE(open_text_file("LOG.TXT", file, true).opened);
   close_text_file(file);
   UnwritableGuard read_only("log.txt");
   ASSERT_TRUE(read_only.ok());
-  EXPECT_FALSE(open_text_file("log.txt", file, true));
-  EXPECT_TRUE(open_text_file("log.txt", file, false));
+  EXPECT_FALSE(open_text_file("log.txt", file, true).opened);
+  EXPECT_TRUE(open_text_file("log.txt", file, false).opened);
   close_text_file(file);
 }
 
@@ -219,18 +230,31 @@ TEST_F(TextFileTest, OnlyRegularFilesOpenAndNothingElseMakesThemWait) {
   ASSERT_EQ(mknod("zero", S_IFCHR | 0666, makedev(1, 5)), 0);
   ASSERT_EQ(mknod("tty", S_IFCHR | 0666, makedev(5, 0)), 0);
   ASSERT_EQ(symlink("zero", "zero.lnk"), 0);
-  write_file("file", "text\n");
+  write("file", "text\n");
   ASSERT_EQ(symlink("file", "file.lnk"), 0);
   for (const char* name : {"dir", "fifo", "null", "zero", "tty", "zero.lnk"}) {
     for (bool for_update : {false, true}) {
       TextFile file;
-      EXPECT_FALSE(open_text_file(name, file, for_update)) << name;
+      // The terminal device may fail at the open itself (without a
+      // controlling terminal), so its reason is only known to be one.
+      const std::string_view kind = name;
+      const int error = kind == "dir" ? EISDIR : EINVAL;
+      OpenResult opened = open_text_file(name, file, for_update);
+      EXPECT_FALSE(opened.opened) << name;
       EXPECT_EQ(file.file, nullptr);
-      EXPECT_EQ(open_locked_file(name, file, /*wait=*/false), LOCKED_NOT_OPENED) << name;
+      LockedOpenResult locked = open_locked_file(name, file, /*wait=*/false);
+      EXPECT_EQ(locked.result, LOCKED_NOT_OPENED) << name;
+      if (kind == "tty") {
+        EXPECT_NE(opened.error, 0);
+        EXPECT_NE(locked.error, 0);
+      } else {
+        EXPECT_EQ(opened.error, error) << name;
+        EXPECT_EQ(locked.error, error) << name;
+      }
     }
   }
   TextFile file;
-  ASSERT_TRUE(open_text_file("file.lnk", file));
+  ASSERT_TRUE(open_text_file("file.lnk", file).opened);
   std::string line;
   EXPECT_TRUE(read_text_line(file, line));
   EXPECT_EQ(line, "text\n");
@@ -241,9 +265,9 @@ TEST_F(TextFileTest, LogFilesAreReadByteForByte) {
   // Pairs, Ctrl-Z bytes, a pair across a buffer fill and a zero byte.
   const std::string content = std::string("a\r\nb\x1a\r\n\x1a\nlast\r") +
                               std::string(kReadAhead, 'z') + std::string("\r\n\0\r", 4);
-  write_file("Log.Txt", content);
+  write("Log.Txt", content);
   TextFile file;
-  ASSERT_EQ(open_locked_file("log.txt", file, /*wait=*/false), LOCKED_OPEN);
+  ASSERT_EQ(open_locked_file("log.txt", file, /*wait=*/false).result, LOCKED_OPEN);
   EXPECT_EQ(file.opened_path, "Log.Txt");
   std::vector<std::string> lines;
   std::string line;
@@ -270,11 +294,11 @@ class Later {
 };
 
 TEST_F(TextFileTest, OneRunAtATimePerLogAndTheNewFileAfterTheWait) {
-  write_file("run.log", "first\n");
+  write("run.log", "first\n");
   TextFile holder;
-  ASSERT_EQ(open_locked_file("run.log", holder, /*wait=*/false), LOCKED_OPEN);
+  ASSERT_EQ(open_locked_file("run.log", holder, /*wait=*/false).result, LOCKED_OPEN);
   TextFile waiter;
-  EXPECT_EQ(open_locked_file("RUN.LOG", waiter, /*wait=*/false), LOCKED_BUSY);
+  EXPECT_EQ(open_locked_file("RUN.LOG", waiter, /*wait=*/false).result, LOCKED_BUSY);
   EXPECT_EQ(waiter.file, nullptr);
   {
     // The holder saves a new file over the name, then ends; the waiter gets
@@ -286,32 +310,32 @@ TEST_F(TextFileTest, OneRunAtATimePerLogAndTheNewFileAfterTheWait) {
       ASSERT_EQ(replace_commit(replaced), 0);
       close_text_file(holder);
     });
-    ASSERT_EQ(open_locked_file("run.log", waiter, /*wait=*/true), LOCKED_OPEN);
+    ASSERT_EQ(open_locked_file("run.log", waiter, /*wait=*/true).result, LOCKED_OPEN);
   }
   std::string line;
   EXPECT_TRUE(read_text_line(waiter, line));
   EXPECT_EQ(line, "second\n");
   TextFile third;
-  EXPECT_EQ(open_locked_file("run.log", third, /*wait=*/false), LOCKED_BUSY);
+  EXPECT_EQ(open_locked_file("run.log", third, /*wait=*/false).result, LOCKED_BUSY);
   close_text_file(waiter);
-  EXPECT_EQ(open_locked_file("run.log", third, /*wait=*/false), LOCKED_OPEN);
+  EXPECT_EQ(open_locked_file("run.log", third, /*wait=*/false).result, LOCKED_OPEN);
   close_text_file(third);
 }
 
 // ---------------------------------------------------------------------------
 // Destination
 
-using DestinationTest = ScratchTest;
+using DestinationTest = InScratchTest;
 
 TEST_F(DestinationTest, LineFeedsBecomePairsAndNothingElseChanges) {
-  write_file("out.prn", "old content that must go");
+  write("out.prn", "old content that must go");
   PrinterStream destination;
   ASSERT_TRUE(open_destination("out.prn", destination));
   write_text(destination, "a\nb\r\nc");
   write_text(destination, "\n\n\x1a\r");
   write_text(destination, "");
   flush_destination(destination);
-  EXPECT_EQ(read_file("out.prn"), "a\r\nb\r\r\nc\r\n\r\n\x1a\r");
+  EXPECT_EQ(read("out.prn"), "a\r\nb\r\r\nc\r\n\r\n\x1a\r");
   close_destination(destination);
   EXPECT_FALSE(destination_is_open(destination));
 }
@@ -326,17 +350,17 @@ TEST_F(DestinationTest, ManyWritesThroughTheBuffer) {
     expected += line.substr(0, line.size() - 1) + "\r\n";
   }
   close_destination(destination);
-  EXPECT_EQ(read_file("big.prn"), expected);
+  EXPECT_EQ(read("big.prn"), expected);
 }
 
 TEST_F(DestinationTest, FileKeepsTheNameAsTyped) {
-  write_file("OUT.PRN", "keep");
+  write("OUT.PRN", "keep");
   PrinterStream destination;
   ASSERT_TRUE(open_destination("out.prn", destination));
   write_text(destination, "new\n");
   close_destination(destination);
-  EXPECT_EQ(read_file("OUT.PRN"), "keep");
-  EXPECT_EQ(read_file("out.prn"), "new\r\n");
+  EXPECT_EQ(read("OUT.PRN"), "keep");
+  EXPECT_EQ(read("out.prn"), "new\r\n");
 
   EXPECT_FALSE(open_destination("nosuch/out.prn", destination));
   EXPECT_FALSE(destination_is_open(destination));
@@ -375,7 +399,7 @@ TEST_F(DestinationTest, DeviceNamesOpenDevicesAndCreateNoFile) {
 // ---------------------------------------------------------------------------
 // ReplaceFile
 
-class ReplaceFileTest : public ScratchTest {
+class ReplaceFileTest : public InScratchTest {
  protected:
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
@@ -393,16 +417,16 @@ class ReplaceFileTest : public ScratchTest {
 };
 
 TEST_F(ReplaceFileTest, ExistingFileFoundCaseBlindKeepsNameAndMode) {
-  write_file("Log.TXT", "old log\r\n");
+  write("Log.TXT", "old log\r\n");
   ASSERT_EQ(chmod("Log.TXT", 0640), 0);
   ReplaceFile file;
   ASSERT_EQ(replace_begin("log.txt", file), 0);
   EXPECT_EQ(file.final_path, "Log.TXT");
   EXPECT_EQ(replace_write(file, "new\n"), 0);
   EXPECT_EQ(replace_write(file, std::string("\0\r\x1a", 3)), 0);
-  EXPECT_EQ(read_file("Log.TXT"), "old log\r\n");  // untouched until the commit
+  EXPECT_EQ(read("Log.TXT"), "old log\r\n");  // untouched until the commit
   EXPECT_EQ(replace_commit(file), 0);
-  EXPECT_EQ(read_file("Log.TXT"), std::string("new\n\0\r\x1a", 7));  // byte for byte
+  EXPECT_EQ(read("Log.TXT"), std::string("new\n\0\r\x1a", 7));  // byte for byte
   EXPECT_EQ(mode_of("Log.TXT"), 0640u);
   EXPECT_EQ(entries(), std::vector<std::string>{"Log.TXT"});
 }
@@ -417,22 +441,22 @@ TEST_F(ReplaceFileTest, NewFileGetsTypedNameAndDefaultMode) {
   EXPECT_EQ(replace_write(file, "list\n"), 0);
   EXPECT_EQ(replace_commit(file), 0);
   umask(old_mask);
-  EXPECT_EQ(read_file("Sub/New.Lst"), "list\n");
+  EXPECT_EQ(read("Sub/New.Lst"), "list\n");
   EXPECT_EQ(mode_of("Sub/New.Lst"), 0640u);
 }
 
 TEST_F(ReplaceFileTest, AbandonLeavesTheOldFileWhole) {
-  write_file("keep.log", "old");
+  write("keep.log", "old");
   ReplaceFile file;
   ASSERT_EQ(replace_begin("keep.log", file), 0);
   EXPECT_EQ(replace_write(file, "partial"), 0);
   replace_abandon(file);
-  EXPECT_EQ(read_file("keep.log"), "old");
+  EXPECT_EQ(read("keep.log"), "old");
   EXPECT_EQ(entries(), std::vector<std::string>{"keep.log"});
 }
 
 TEST_F(ReplaceFileTest, WriteFailingHalfWayLeavesTheOldFileWhole) {
-  write_file("keep.log", "old");
+  write("keep.log", "old");
   // A file size limit makes the write fail part of the way through.
   rlimit old_limit;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
@@ -451,7 +475,7 @@ TEST_F(ReplaceFileTest, WriteFailingHalfWayLeavesTheOldFileWhole) {
   ASSERT_EQ(begun, 0);
   EXPECT_EQ(written, EFBIG);
   replace_abandon(file);
-  EXPECT_EQ(read_file("keep.log"), "old");
+  EXPECT_EQ(read("keep.log"), "old");
   EXPECT_EQ(entries(), std::vector<std::string>{"keep.log"});
 }
 
@@ -464,23 +488,23 @@ TEST_F(ReplaceFileTest, FailsWhenTheFileOrDirectoryCannotBeWritten) {
   EXPECT_NE(replace_begin("taken.log", file), 0);
   EXPECT_EQ(entries(), std::vector<std::string>{"Taken.log"});
 
-  write_file("ro.log", "old");
+  write("ro.log", "old");
   UnwritableGuard read_only("ro.log");
   ASSERT_TRUE(read_only.ok());
   EXPECT_NE(replace_begin("ro.log", file), 0);
   make_dir("locked");
-  write_file("locked/in.log", "old");
+  write("locked/in.log", "old");
   UnwritableGuard locked("locked");
   ASSERT_TRUE(locked.ok());
   EXPECT_NE(replace_begin("locked/in.log", file), 0);
-  EXPECT_EQ(read_file("locked/in.log"), "old");
-  EXPECT_EQ(read_file("ro.log"), "old");
+  EXPECT_EQ(read("locked/in.log"), "old");
+  EXPECT_EQ(read("ro.log"), "old");
 }
 
 TEST_F(ReplaceFileTest, TemporaryNameIsShortAndHiddenWhateverTheNameOfTheFile) {
   make_dir("d");
   const std::string long_name = "d/" + std::string(250, 'L');
-  write_file(long_name, "old");
+  write(long_name, "old");
   ReplaceFile file;
   ASSERT_EQ(replace_begin(long_name, file), 0);
   std::string temp_name = std::filesystem::path(file.temp_path).filename().string();
@@ -490,7 +514,7 @@ TEST_F(ReplaceFileTest, TemporaryNameIsShortAndHiddenWhateverTheNameOfTheFile) {
   EXPECT_TRUE(std::filesystem::exists(file.temp_path));
   ASSERT_EQ(replace_write(file, "new"), 0);
   ASSERT_EQ(replace_commit(file), 0);
-  EXPECT_EQ(read_file(long_name), "new");
+  EXPECT_EQ(read(long_name), "new");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("d"),
                           std::filesystem::directory_iterator()),
             1);
@@ -498,7 +522,7 @@ TEST_F(ReplaceFileTest, TemporaryNameIsShortAndHiddenWhateverTheNameOfTheFile) {
 
 TEST_F(ReplaceFileTest, LinksAreFollowedAndDanglingOnesCreateTheirFile) {
   make_dir("real");
-  write_file("real/target.log", "old");
+  write("real/target.log", "old");
   ASSERT_EQ(chmod("real/target.log", 0604), 0);
   ASSERT_EQ(symlink("real/target.log", "direct.lnk"), 0);
   ASSERT_EQ(symlink("direct.lnk", "chain.lnk"), 0);
@@ -518,7 +542,7 @@ TEST_F(ReplaceFileTest, LinksAreFollowedAndDanglingOnesCreateTheirFile) {
     EXPECT_EQ(file.final_path, c.target) << c.name;
     ASSERT_EQ(replace_write(file, c.name), 0);
     ASSERT_EQ(replace_commit(file), 0);
-    EXPECT_EQ(read_file(c.target), c.name);
+    EXPECT_EQ(read(c.target), c.name);
   }
   for (const char* link : {"direct.lnk", "chain.lnk", "real/relative.lnk", "dangling.lnk"}) {
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
@@ -554,7 +578,7 @@ TEST_F(ReplaceFileTest, OnlyARegularFileIsEverReplaced) {
 
 TEST_F(ReplaceFileTest, OwnerAndGroupAreKept) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
-  write_file("theirs.log", "old");
+  write("theirs.log", "old");
   ASSERT_EQ(chown("theirs.log", 65534, 65534), 0);
   ASSERT_EQ(chmod("theirs.log", 0640), 0);
   ReplaceFile file;
@@ -566,7 +590,7 @@ TEST_F(ReplaceFileTest, OwnerAndGroupAreKept) {
   EXPECT_EQ(info.st_uid, 65534u);
   EXPECT_EQ(info.st_gid, 65534u);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(read_file("theirs.log"), "new");
+  EXPECT_EQ(read("theirs.log"), "new");
 }
 
 TEST_F(ReplaceFileTest, RefusedOwnerChangeFailsAndKeepsTheOldFile) {
@@ -574,7 +598,7 @@ TEST_F(ReplaceFileTest, RefusedOwnerChangeFailsAndKeepsTheOldFile) {
   // A log of root's that anybody may write, in a directory that anybody may
   // write: another user may write the new file but not give it to root.
   ASSERT_EQ(chmod(root_.c_str(), 0777), 0);
-  write_file("roots.log", "old");
+  write("roots.log", "old");
   ASSERT_EQ(chmod("roots.log", 0666), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -588,13 +612,13 @@ TEST_F(ReplaceFileTest, RefusedOwnerChangeFailsAndKeepsTheOldFile) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(read_file("roots.log"), "old");
+  EXPECT_EQ(read("roots.log"), "old");
   EXPECT_EQ(entries(), std::vector<std::string>{"roots.log"});
 }
 
 TEST_F(ReplaceFileTest, EndingSignalRemovesTheTemporaryFile) {
   for (int signal_number : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) {
-    write_file("keep.log", "old");
+    write("keep.log", "old");
     EXPECT_EXIT(
         {
           ReplaceFile file;
@@ -605,7 +629,7 @@ TEST_F(ReplaceFileTest, EndingSignalRemovesTheTemporaryFile) {
         },
         testing::KilledBySignal(signal_number), "")
         << signal_number;
-    EXPECT_EQ(read_file("keep.log"), "old");
+    EXPECT_EQ(read("keep.log"), "old");
     EXPECT_EQ(entries(), std::vector<std::string>{"keep.log"}) << signal_number;
   }
 }

@@ -14,30 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "platform/platform.h"
 
 namespace {
-
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-  }
-  return true;
-}
 
 // True when a name (file, directory, or even a dangling link) stands at |path|.
 bool name_exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
-}
-
-std::string fold_case(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = lower_ascii(c);
-  return folded;
 }
 
 // Only a name with an ASCII letter can have a case variant.
@@ -133,18 +118,18 @@ void case_variants(DirectoryIndex& index, std::string_view name, std::vector<siz
   variants.clear();
   if (!index.folded_made && ++index.lookups < 2) {
     for (size_t at = 0; at < index.names.size(); ++at) {
-      if (equal_ignoring_case(index.names[at], name)) variants.push_back(at);
+      if (equal_ignoring_ascii_case(index.names[at], name)) variants.push_back(at);
     }
     return;
   }
   if (!index.folded_made) {
     index.folded.reserve(index.names.size());
     for (size_t at = 0; at < index.names.size(); ++at) {
-      index.folded[fold_case(index.names[at])].push_back(at);
+      index.folded[lower_ascii(index.names[at])].push_back(at);
     }
     index.folded_made = true;
   }
-  auto found = index.folded.find(fold_case(name));
+  auto found = index.folded.find(lower_ascii(name));
   if (found != index.folded.end()) variants = found->second;
 }
 
@@ -158,7 +143,7 @@ std::string scan_case_blind(const char* path, std::string_view name) {
   std::string best;
   while (const dirent* entry = readdir(dir)) {
     std::string_view candidate(entry->d_name);
-    if (!equal_ignoring_case(candidate, name)) continue;  // the lengths first
+    if (!equal_ignoring_ascii_case(candidate, name)) continue;  // the lengths first
     if (best.empty() || candidate < best) best = candidate;
   }
   closedir(dir);

@@ -10,7 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/platform.h"
-#include "platform/scratch_test_util.h"
+#include "test_support/scratch_test.h"
 
 namespace {
 
@@ -43,16 +43,16 @@ class ZoneGuard {
 // ---------------------------------------------------------------------------
 // resolve_name
 
-class ResolveNameTest : public ScratchTest {
+class ResolveNameTest : public InScratchTest {
  protected:
   void SetUp() override {
-    ScratchTest::SetUp();
+    InScratchTest::SetUp();
     make_dir("Dir/Sub");
-    write_file("Dir/Sub/File.txt", "x");
-    write_file("abc", "exact");
-    write_file("Abc", "capital");
-    write_file("ABC", "upper");
-    write_file("mIxEd", "one");
+    write("Dir/Sub/File.txt", "x");
+    write("abc", "exact");
+    write("Abc", "capital");
+    write("ABC", "upper");
+    write("mIxEd", "one");
   }
 };
 
@@ -105,10 +105,10 @@ TEST_F(ResolveNameTest, LaterNamesAreFound) {
   make_dir("d");
   EXPECT_EQ(resolve_name("d/LATE.TXT"), "");
   EXPECT_EQ(names_found("d/*.txt"), "");
-  write_file("d/late.txt", "x");
+  write("d/late.txt", "x");
   EXPECT_EQ(resolve_name("d/LATE.TXT"), "d/late.txt");
   EXPECT_EQ(names_found("d/*.txt"), "late.txt");
-  write_file("d/Late.txt", "x");
+  write("d/Late.txt", "x");
   EXPECT_EQ(resolve_name("d/LATE.TXT"), "d/Late.txt");
   EXPECT_EQ(names_found("d/late.TXT"), "Late.txt late.txt");
   EXPECT_EQ(resolve_name("d/123"), "");  // no letter: no case variant
@@ -125,10 +125,10 @@ TEST_F(ResolveNameTest, MissingNamesResolveToNothing) {
 // ---------------------------------------------------------------------------
 // find_on_path
 
-class FindOnPathTest : public ScratchTest {
+class FindOnPathTest : public InScratchTest {
  protected:
   void SetUp() override {
-    ScratchTest::SetUp();
+    InScratchTest::SetUp();
     const char* path = std::getenv("PATH");
     had_path_ = path != nullptr;
     if (had_path_) old_path_ = path;
@@ -141,22 +141,22 @@ class FindOnPathTest : public ScratchTest {
     } else {
       unsetenv("PATH");
     }
-    ScratchTest::TearDown();
+    InScratchTest::TearDown();
   }
   bool had_path_ = false;
   std::string old_path_;
 };
 
 TEST_F(FindOnPathTest, CurrentDirectoryComesFirst) {
-  write_file("Vesk.cfg", "here");
-  write_file("first/VESK.CFG", "there");
+  write("Vesk.cfg", "here");
+  write("first/VESK.CFG", "there");
   setenv("PATH", (root_ + "/first").c_str(), 1);
   EXPECT_EQ(find_on_path("VESK.CFG"), "Vesk.cfg");
 }
 
 TEST_F(FindOnPathTest, PathEntriesInOrderPassingOverEmptyOnes) {
-  write_file("first/vesk.usg", "1");
-  write_file("second/VESK.USG", "2");
+  write("first/vesk.usg", "1");
+  write("second/VESK.USG", "2");
   setenv("PATH", ("::" + root_ + "/nowhere::" + root_ + "/second/:" + root_ + "/first:").c_str(),
          1);
   EXPECT_EQ(find_on_path("Vesk.Usg"), root_ + "/second/VESK.USG");
@@ -166,7 +166,7 @@ TEST_F(FindOnPathTest, PathEntriesInOrderPassingOverEmptyOnes) {
 
 TEST_F(FindOnPathTest, RelativeEntryAndDirectoriesOfTheNameSkipped) {
   make_dir("first/tool.def");  // a directory is no file to open
-  write_file("second/Tool.Def", "def");
+  write("second/Tool.Def", "def");
   setenv("PATH", "first:second", 1);
   EXPECT_EQ(find_on_path("TOOL.DEF"), "second/Tool.Def");
 }
@@ -174,12 +174,12 @@ TEST_F(FindOnPathTest, RelativeEntryAndDirectoriesOfTheNameSkipped) {
 // A directory named again, or under another name, is passed over; the
 // directories after it are still searched.
 TEST_F(FindOnPathTest, EachDirectoryOnceUnderAnyName) {
-  write_file("second/Twice.Cfg", "2");
+  write("second/Twice.Cfg", "2");
   std::filesystem::create_directory_symlink(root_ + "/first", root_ + "/alias");
   setenv("PATH",
          ("first:" + root_ + "/first:" + root_ + "/alias:first/:" + root_ + "/second").c_str(), 1);
   EXPECT_EQ(find_on_path("TWICE.CFG"), root_ + "/second/Twice.Cfg");
-  write_file("first/twice.cfg", "1");
+  write("first/twice.cfg", "1");
   EXPECT_EQ(find_on_path("TWICE.CFG"), "first/twice.cfg");
 }
 
@@ -200,13 +200,13 @@ std::string names_of(const std::vector<FoundFile>& files) {
   return joined;
 }
 
-class FindFilesTest : public ScratchTest {
+class FindFilesTest : public InScratchTest {
  protected:
   void SetUp() override {
-    ScratchTest::SetUp();
+    InScratchTest::SetUp();
     for (const char* name : {"a", "a.", "a.c", "B.C", "ab.c", "abc", "Makefile", "x.tar.gz",
                              "readme", ".hidden", ".profile.c"}) {
-      write_file(name, name);
+      write(name, name);
     }
     make_dir("dir.c");
   }
@@ -263,7 +263,7 @@ TEST_F(FindFilesTest, NamesWithControlBytesAreNeverFound) {
   make_dir("n");
   for (const std::string name : {"evil\nreport.c", "\x1b[31mred.c", "del\x7f.c", "tab\t.c",
                                  "cr\r.c", "\x01.c", "plain.c", "caf\xc3\xa9.c", "~ok.c"}) {
-    write_file("n/" + name, "x");
+    write("n/" + name, "x");
   }
   EXPECT_EQ(names_of(find_files("n/*")), "caf\xc3\xa9.c plain.c ~ok.c");
   EXPECT_EQ(names_of(find_files("n/*report.c")), "");
@@ -273,13 +273,13 @@ TEST_F(FindFilesTest, NamesWithControlBytesAreNeverFound) {
 TEST_F(FindFilesTest, SortedByteByByte) {
   make_dir("s");
   for (const char* name : {"b", "_", "Z", "10", "9", "B", "a~", "a"})
-    write_file(std::string("s/") + name, "");
+    write(std::string("s/") + name, "");
   EXPECT_EQ(names_of(find_files("s/*")), "10 9 B Z _ a a~ b");
 }
 
 TEST_F(FindFilesTest, DirectoryPartResolvedCaseBlind) {
   make_dir("Src/Lib");
-  write_file("Src/Lib/Main.C", "int main;\n");
+  write("Src/Lib/Main.C", "int main;\n");
   std::vector<FoundFile> found = find_files("src/LIB/*.c");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "Main.C");

@@ -73,9 +73,18 @@ struct TextFile {
   bool byte_for_byte = false;  // no line-end translation, Ctrl-Z an ordinary byte
 };
 
+// What an open gives back: whether the file is open, and when it is not, the
+// system's error code that says why (for error_text).
+struct OpenResult {
+  bool opened = false;
+  int error = 0;
+};
+
 // Opens |path| (case-blind) for reading; with |for_update| the file must also be
-// writable. False when it cannot be opened.
-bool open_text_file(const std::string& path, TextFile& file, bool for_update = false);
+// writable. A name that stands for no file fails with ENOENT, one that stands
+// for a directory with EISDIR, and one that stands for a device, pipe or
+// socket with EINVAL.
+OpenResult open_text_file(const std::string& path, TextFile& file, bool for_update = false);
 
 // Results of open_locked_file.
 enum : int {
@@ -84,13 +93,20 @@ enum : int {
   LOCKED_NOT_OPENED = 2,  // missing, no regular file, or not writable
 };
 
+// What open_locked_file gives back: one of the results above, and for
+// LOCKED_NOT_OPENED the system's error code that says why.
+struct LockedOpenResult {
+  int result = LOCKED_NOT_OPENED;
+  int error = 0;
+};
+
 // Opens the log or list file |path| (case-blind; it must be writable) to be
 // read byte for byte, with an exclusive lock that lasts until the file is
 // closed, so that two runs never work on one log at once. With |wait| it waits
 // for a run that holds the lock; once it has the lock, it makes sure that the
 // name still stands for the file it locked (the other run's save puts a new
 // file in its place) and otherwise opens and locks the new one.
-int open_locked_file(const std::string& path, TextFile& file, bool wait);
+LockedOpenResult open_locked_file(const std::string& path, TextFile& file, bool wait);
 
 // Reads the next line, up to and including its line feed, whatever its length,
 // into |line| (replacing its content). False when no byte was left.
@@ -173,6 +189,32 @@ bool bind_shared_function(void* library, const char* name, Function& function,
   void* symbol = shared_library_symbol(library, name, reason);
   function = reinterpret_cast<Function>(symbol);
   return symbol != nullptr;
+}
+
+// A record of function pointers is declared from a list of names
+// (#define LIST(X) X(first) X(second) ...) with one VESK_FUNCTION_POINTER per
+// name, and bound with VESK_BIND_FUNCTION in an expression such as
+// `ok LIST(VESK_BIND_FUNCTION)`, which needs |handle|, |library| and |why| at
+// hand.
+#define VESK_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
+#define VESK_BIND_FUNCTION(name) &&bind_shared_function(handle, #name, library.name, why)
+
+// The functions of |Library|, bound by |bind| at the first call in a process
+// and the same at every later one. Null, with |what| and the loader's reason
+// in |reason|, when |bind| failed.
+template <typename Library>
+const Library* load_library_once(bool (*bind)(Library& library, std::string& why), const char* what,
+                                 std::string& reason) {
+  static Library library;
+  static std::string failure;
+  static const bool loaded = [&] {
+    std::string why;
+    if (bind(library, why)) return true;
+    failure = std::string(what) + " cannot be loaded: " + why;
+    return false;
+  }();
+  if (!loaded) reason = failure;
+  return loaded ? &library : nullptr;
 }
 
 // ---------------------------------------------------------------------------

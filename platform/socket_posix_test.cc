@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/destination.h"
-#include "platform/test_listener_util.h"
+#include "test_support/test_listener.h"
 
 namespace {
 

@@ -34,28 +34,19 @@ namespace {
   X(ippPort)
 
 struct SpoolerLibrary {
-#define VESK_SPOOLER_POINTER(name) decltype(&::name) name = nullptr;
-  VESK_SPOOLER_FUNCTIONS(VESK_SPOOLER_POINTER)
-#undef VESK_SPOOLER_POINTER
+  VESK_SPOOLER_FUNCTIONS(VESK_FUNCTION_POINTER)
 };
+
+bool bind_spooler_library(SpoolerLibrary& library, std::string& why) {
+  void* handle = open_shared_library("libcups.so.2", why);
+  return handle != nullptr VESK_SPOOLER_FUNCTIONS(VESK_BIND_FUNCTION);
+}
 
 // The client library, loaded once per run; null, with the reason, when it or
 // one of its functions is missing.
 const SpoolerLibrary* spooler_library(std::string& reason) {
-  static SpoolerLibrary library;
-  static std::string failure;
-  static const bool loaded = [] {
-    std::string why;
-    void* handle = open_shared_library("libcups.so.2", why);
-    bool ok = handle != nullptr;
-#define VESK_SPOOLER_BIND(name) ok = ok && bind_shared_function(handle, #name, library.name, why);
-    VESK_SPOOLER_FUNCTIONS(VESK_SPOOLER_BIND)
-#undef VESK_SPOOLER_BIND
-    if (!ok) failure = "the print spooler's client library cannot be loaded: " + why;
-    return ok;
-  }();
-  if (!loaded) reason = failure;
-  return loaded ? &library : nullptr;
+  return load_library_once<SpoolerLibrary>(bind_spooler_library,
+                                           "the print spooler's client library", reason);
 }
 
 // How long to wait for the spooler to accept the connection.

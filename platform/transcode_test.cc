@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/scratch_test_util.h"
+#include "test_support/scratch_test.h"
 
 namespace {
 
@@ -231,10 +231,10 @@ TEST(Utf8CheckTest, WholeAndInEveryTwoPieces) {
 
 // ---------------------------------------------------------------------------
 
-class CodePageFileTest : public ScratchTest {
+class CodePageFileTest : public InScratchTest {
  protected:
   void SetUp() override {
-    ScratchTest::SetUp();
+    InScratchTest::SetUp();
     ASSERT_EQ(open_code_page("CP437", code_page_), CodePageResult::kOpen);
   }
 
@@ -243,9 +243,9 @@ class CodePageFileTest : public ScratchTest {
   // convert_source_piece, as the page printer does; a line feed is added
   // back to each line that had one.
   std::vector<std::string> convert_file(const std::string& content, size_t buffer_size = 1 << 20) {
-    write_file("source.c", content);
+    write("source.c", content);
     TextFile source;
-    EXPECT_TRUE(open_text_file("source.c", source));
+    EXPECT_TRUE(open_text_file("source.c", source).opened);
     set_read_buffer_size(source, buffer_size);
     begin_code_page_file(code_page_);
     std::vector<std::string> lines;
@@ -293,9 +293,9 @@ TEST_F(CodePageFileTest, TheRestOfAFileIsCheckedForUtf8) {
     for (size_t buffer_size : {size_t{4}, size_t{64 * 1024}}) {
       SCOPED_TRACE(std::to_string(c.content.size()) + " bytes after " + std::to_string(c.taken) +
                    ", buffer " + std::to_string(buffer_size));
-      write_file("source.c", c.content);
+      write("source.c", c.content);
       TextFile source;
-      ASSERT_TRUE(open_text_file("source.c", source));
+      ASSERT_TRUE(open_text_file("source.c", source).opened);
       set_read_buffer_size(source, buffer_size);
       for (size_t left = c.taken; left > 0;) {
         ASSERT_TRUE(bytes_left(source));
@@ -326,14 +326,14 @@ TEST_F(CodePageFileTest, TheCheckReadsTheOpenFileNotItsName) {
   const std::string content = "int x;\n// caf\xC3\xA9\n" + std::string(100 * 1024, 'x') + "\n";
   for (bool removed : {false, true}) {
     SCOPED_TRACE(removed ? "name removed" : "name replaced");
-    write_file("source.c", content);
+    write("source.c", content);
     TextFile source;
-    ASSERT_TRUE(open_text_file("source.c", source));
+    ASSERT_TRUE(open_text_file("source.c", source).opened);
     set_read_buffer_size(source, 16);
     if (removed) {
       ASSERT_EQ(unlink("source.c"), 0);
     } else {
-      write_file("other.c", "caf\xE9 Latin-1\n");
+      write("other.c", "caf\xE9 Latin-1\n");
       ASSERT_EQ(rename("other.c", "source.c"), 0);
     }
     begin_code_page_file(code_page_);
@@ -378,9 +378,9 @@ TEST_F(CodePageFileTest, LinesOfAFileThatIsNotUtf8AsAWholePassUnchanged) {
 
 // A file whose lines are all ASCII is never checked: its coding stays open.
 TEST_F(CodePageFileTest, AllAsciiFilesAreNeverChecked) {
-  write_file("other.c", "plain\tASCII\ncaf\xE9\n");
+  write("other.c", "plain\tASCII\ncaf\xE9\n");
   TextFile source;
-  ASSERT_TRUE(open_text_file("other.c", source));
+  ASSERT_TRUE(open_text_file("other.c", source).opened);
   begin_code_page_file(code_page_);
   LinePiece piece;
   ASSERT_TRUE(read_line_piece(source, piece));

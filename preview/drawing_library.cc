@@ -4,24 +4,18 @@
 
 #include "platform/platform.h"
 
+namespace {
+
+bool bind_drawing_library(DrawingLibrary& library, std::string& why) {
+  void* handle = open_shared_library("libcairo.so.2", why);
+  if (!(handle != nullptr VESK_CAIRO_FUNCTIONS(VESK_BIND_FUNCTION))) return false;
+  handle = open_shared_library("libfontconfig.so.1", why);
+  return handle != nullptr VESK_FONTCONFIG_FUNCTIONS(VESK_BIND_FUNCTION);
+}
+
+}  // namespace
+
 const DrawingLibrary* open_drawing_library(std::string& reason) {
-  static DrawingLibrary library;
-  static std::string failure;
-  static const bool loaded = [] {
-    std::string why;
-    void* cairo = open_shared_library("libcairo.so.2", why);
-    void* fontconfig = cairo != nullptr ? open_shared_library("libfontconfig.so.1", why) : nullptr;
-    bool ok = cairo != nullptr && fontconfig != nullptr;
-#define VESK_DRAWING_BIND(name) ok = ok && bind_shared_function(cairo, #name, library.name, why);
-    VESK_CAIRO_FUNCTIONS(VESK_DRAWING_BIND)
-#undef VESK_DRAWING_BIND
-#define VESK_DRAWING_BIND(name) \
-  ok = ok && bind_shared_function(fontconfig, #name, library.name, why);
-    VESK_FONTCONFIG_FUNCTIONS(VESK_DRAWING_BIND)
-#undef VESK_DRAWING_BIND
-    if (!ok) failure = "the preview's drawing library cannot be loaded: " + why;
-    return ok;
-  }();
-  if (!loaded) reason = failure;
-  return loaded ? &library : nullptr;
+  return load_library_once<DrawingLibrary>(bind_drawing_library, "the preview's drawing library",
+                                           reason);
 }

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 // The functions of the drawing library that the preview uses.
 #define VESK_CAIRO_FUNCTIONS(X)            \
   X(cairo_create)                          \
@@ -57,10 +59,8 @@
 
 // The functions, each under the name it has in its library.
 struct DrawingLibrary {
-#define VESK_DRAWING_POINTER(name) decltype(&::name) name = nullptr;
-  VESK_CAIRO_FUNCTIONS(VESK_DRAWING_POINTER)
-  VESK_FONTCONFIG_FUNCTIONS(VESK_DRAWING_POINTER)
-#undef VESK_DRAWING_POINTER
+  VESK_CAIRO_FUNCTIONS(VESK_FUNCTION_POINTER)
+  VESK_FONTCONFIG_FUNCTIONS(VESK_FUNCTION_POINTER)
 };
 
 // Loads both libraries at the first call of a run and gives the same

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/scratch_directory_test_util.h"
+#include "test_support/scratch_directory.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -16,8 +17,6 @@ namespace {
 // What separates the keyword, the tokens of a value and the destination name.
 constexpr std::string_view kDelimiters = " \t\r\n";
 
-char fold_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool is_ascii_letter_or_digit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -27,8 +26,8 @@ bool is_ascii_letter_or_digit(char c) {
 // the token must end where the keyword ends.
 bool keyword_matches(std::string_view token, std::string_view keyword, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    const char a = i < token.size() ? fold_ascii(token[i]) : '\0';
-    const char b = i < keyword.size() ? fold_ascii(keyword[i]) : '\0';
+    const char a = i < token.size() ? upper_ascii(token[i]) : '\0';
+    const char b = i < keyword.size() ? upper_ascii(keyword[i]) : '\0';
     if (a != b) return false;
     if (a == '\0') return true;
   }
@@ -129,8 +128,8 @@ uint8_t low_byte_of_number(std::string_view digits, int base, bool& has_digits) 
     int digit;
     if (c >= '0' && c <= '9') {
       digit = c - '0';
-    } else if (base == 16 && fold_ascii(c) >= 'A' && fold_ascii(c) <= 'F') {
-      digit = fold_ascii(c) - 'A' + 10;
+    } else if (base == 16 && upper_ascii(c) >= 'A' && upper_ascii(c) <= 'F') {
+      digit = upper_ascii(c) - 'A' + 10;
     } else {
       break;
     }
@@ -178,11 +177,16 @@ int parse_control_string(std::string& target, std::string_view value) {
 
 int read_printer_definition() {
   TextFile file;
-  if (!open_text_file(settings.definition_path, file)) {
+  OpenResult opened = open_text_file(settings.definition_path, file);
+  if (!opened.opened) {
+    // The file found on the path, when there is one, gives the reason; else
+    // the name as given does.
     const std::string found = find_on_path(settings.definition_path);
-    if (found.empty() || !open_text_file(found, file)) {
+    if (!found.empty()) opened = open_text_file(found, file);
+    if (!opened.opened) {
       console_write("\nPrinter definition file " + settings.definition_path +
                     " could not be opened\n");
+      console_reason(settings.definition_path, error_text(opened.error));
       return STATUS_FILE_NOT_OPENED;
     }
   }
@@ -222,6 +226,8 @@ int open_definition_code_page(CodePage& code_page) {
     console_write("\nUnknown code page " + name + " in printer definition file\n");
     if (result == CodePageResult::kNotSingleByte)
       console_reason(name, "not a single-byte code page that keeps ASCII");
+    else
+      console_reason(name, "the system knows no character set of that name");
     return STATUS_FILE_NOT_OPENED;
   }
   return STATUS_OK;

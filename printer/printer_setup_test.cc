@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/scratch_directory_test_util.h"
+#include "test_support/scratch_directory.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
 

@@ -1,14 +1,14 @@
-// The log run (print what changed since the time logged for each file) and
-// the list run (print what changed among the files a list names).
+#include "run/log_run.h"
+
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "format/page_printer.h"
+#include "base/ascii.h"
 #include "logtable/log_table.h"
 #include "platform/exit_status.h"
 #include "platform/platform.h"
-#include "run/run.h"
+#include "run/print_one.h"
 #include "settings/dates.h"
 #include "settings/settings.h"
 
@@ -42,15 +42,15 @@ LogLineFields parse_log_line(const std::string& line) {
 namespace {
 
 // Opens the log or list file with its lock; when another run holds the lock,
-// says so once and waits for it.
-bool open_log_file(RunState& run) {
-  int result = open_locked_file(settings.log_path, run.log_file, /*wait=*/false);
-  if (result == LOCKED_BUSY) {
+// says so once and waits for it. 0 when open, else the system's error code.
+int open_log_file(RunState& run) {
+  LockedOpenResult opened = open_locked_file(settings.log_path, run.log_file, /*wait=*/false);
+  if (opened.result == LOCKED_BUSY) {
     console_write(settings.log_path + " is in use by another run; waiting\n");
     console_flush();
-    result = open_locked_file(settings.log_path, run.log_file, /*wait=*/true);
+    opened = open_locked_file(settings.log_path, run.log_file, /*wait=*/true);
   }
-  return result == LOCKED_OPEN;
+  return opened.result == LOCKED_OPEN ? 0 : opened.error;
 }
 
 // The line end of |line|: carriage return + line feed, a line feed, or none.
@@ -63,7 +63,7 @@ std::string_view line_end_of(std::string_view line) {
 }  // namespace
 
 void load_log(RunState& run) {
-  if (!open_log_file(run)) {
+  if (open_log_file(run) != 0) {
     run.log = log_new();
     console_write(settings.log_path + " does not exist. " + settings.log_path +
                   " will be created\n");
@@ -117,8 +117,9 @@ void record_printed(RunState& run, const std::string& name, const std::string& t
 
 int list_run(RunState& run) {
   // The list stays open, and locked, until the run ends.
-  if (!open_log_file(run)) {
+  if (int error = open_log_file(run); error != 0) {
     console_write(settings.log_path + " could not be opened\n");
+    console_reason(settings.log_path, error_text(error));
     return STATUS_FILE_NOT_OPENED;
   }
   run.log_loaded = true;
@@ -126,7 +127,7 @@ int list_run(RunState& run) {
 
   std::string line;
   while (read_text_line(run.log_file, line)) {
-    LogLineFields fields = parse_log_line(upper_case(line));
+    LogLineFields fields = parse_log_line(upper_ascii(line));
     int64_t stored_time = log_time(fields.date, fields.time, fields.half_day);
     // A rebuilt line keeps the line end it had.
     std::string line_end(line_end_of(line) == "\r\n" ? "\r\n" : "\n");
@@ -140,29 +141,27 @@ int list_run(RunState& run) {
       console_write("Missing\n");
     } else {
       const FoundFile& entry = found.front();
-      int64_t time = file_time(entry.date_word, entry.time_word);
-      if (!later_than(time, stored_time) || !passes_date_filter(time)) {
+      FileResult result =
+          print_one(run, {fields.name, fields.name, file_time(entry.date_word, entry.time_word),
+                          stored_time, entry.size});
+      if (result.outcome == FileOutcome::kSkipped) {
+        // A file that fails the time test, or is the destination: the line
+        // keeps its old time.
         console_write("Skipped\n");
+      } else if (result.outcome == FileOutcome::kUnreadable) {
+        // Found by the search but not openable under the name the list
+        // gives (a name with wildcards, say): the line keeps its old time.
+        console_write("Unreadable\n");
+        console_reason(fields.name, error_text(result.error));
+      } else if (result.outcome == FileOutcome::kFailed) {
+        return STATUS_DESTINATION_FAILED;
       } else {
-        std::string timestamp = format_timestamp(time);
-        int status = print_one_file(run, fields.name, fields.name, timestamp, entry.size);
-        if (status == kNotReadable) {
-          // Found by the search but not openable under the name the list
-          // gives (a name with wildcards, say): the line keeps its old time.
-          console_write("Unreadable\n");
-        } else if (status == kIsDestination) {
-          // As a file that fails the time test: the line keeps its old time.
-          console_write("Skipped\n");
-        } else if (status != STATUS_OK) {
-          return status;
-        } else {
-          // The list run sends no restore string after a file.
-          run.header_template.clear();
-          run.footer_template.clear();
-          run.page_map.clear();
-          console_write("Printed\n");
-          new_line = fields.name + " " + timestamp + line_end;
-        }
+        // The list run sends no restore string after a file.
+        run.header_template.clear();
+        run.footer_template.clear();
+        run.page_map.clear();
+        console_write("Printed\n");
+        new_line = fields.name + " " + result.timestamp + line_end;
       }
     }
     if (new_line != line) run.log_changed = true;

@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "format/page_geometry.h"
 #include "format/page_printer.h"
 #include "platform/exit_status.h"
 #include "printer/printer_definition.h"
 #include "printer/printer_setup.h"
+#include "run/log_run.h"
+#include "run/print_one.h"
 #include "settings/dates.h"
 #include "settings/settings.h"
 #include "settings/switches.h"
@@ -20,17 +23,6 @@ const char kBanner[] =
     "Copyright (c) 2026 The VESK developers.  All rights reserved.\n";
 
 }  // namespace
-
-std::string upper_case(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-bool later_than(int64_t file_time, int64_t stored_time) {
-  return static_cast<uint64_t>(file_time) > static_cast<uint64_t>(stored_time);
-}
 
 std::string program_base_name(const std::string& program_path) {
   size_t slash = program_path.find_last_of("/\\");
@@ -55,7 +47,7 @@ int run_program(const std::vector<std::string>& args) {
   load_defaults(base_name);
 
   RunState run;
-  std::string first = upper_case(args[1]);
+  std::string first = upper_ascii(args[1]);
   if (first.compare(0, 3, "/F:") == 0 || first.compare(0, 3, "-F:") == 0) {
     settings.log_path = args[1].substr(3);
     settings.run_flags |= RUN_LIST;
@@ -102,53 +94,6 @@ int run_program(const std::vector<std::string>& args) {
   return status;
 }
 
-int report_write_failure(RunState& run) {
-  console_write("\nDestination " + settings.destination + " could not be written\n");
-  console_reason(settings.destination, destination_reason(run.printer));
-  return STATUS_DESTINATION_FAILED;
-}
-
-bool is_the_destination(const RunState& run, const TextFile& source) {
-  uint64_t source_device = 0;
-  uint64_t source_inode = 0;
-  if (!text_file_identity(source, source_device, source_inode)) return false;
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  bool known = destination_is_open(run.printer)
-                   ? run.printer.sink->identity(device, inode)
-                   : destination_path_identity(settings.destination, device, inode);
-  return known && device == source_device && inode == source_inode;
-}
-
-int print_one_file(RunState& run, const std::string& open_name, const std::string& shown_name,
-                   const std::string& timestamp, uint32_t size) {
-  TextFile source;
-  if (!open_text_file(open_name, source)) return kNotReadable;
-  if (is_the_destination(run, source)) {
-    close_text_file(source);
-    return kIsDestination;
-  }
-  // A spooler job is titled with what the user asked to print.
-  const std::string& title = (settings.run_flags & RUN_LIST) ? settings.log_path : run.file_spec;
-  if (open_printer(run.printer, title) != STATUS_OK) {
-    close_text_file(source);
-    console_write("\nDestination " + settings.destination + " could not be opened\n");
-    console_reason(settings.destination, destination_reason(run.printer));
-    return STATUS_DESTINATION_FAILED;
-  }
-  // The name stands in the header or footer as the printer shows it, and
-  // takes the columns of its characters there.
-  build_page_geometry(convert_file_name(run.code_page, shown_name), timestamp, run.header_template,
-                      run.footer_template, run.page_map);
-  // The lines of a file that is UTF-8 as a whole go to the printer in its code page.
-  begin_code_page_file(run.code_page);
-  int status = print_file(source, run.printer, run.header_template, run.footer_template,
-                          run.page_map, size, &run.code_page);
-  close_text_file(source);
-  if (status != STATUS_OK) return report_write_failure(run);
-  return STATUS_OK;
-}
-
 int search_run(RunState& run) {
   const bool log_run = (settings.run_flags & RUN_LOG) != 0;
   for (const FoundFile& entry : find_files(run.file_spec)) {
@@ -163,26 +108,21 @@ int search_run(RunState& run) {
     }
     console_write(kStatusIndent + entry.name + "\r");
 
-    int64_t time = file_time(entry.date_word, entry.time_word);
-    if (!later_than(time, stored_time) || !passes_date_filter(time)) {
+    FileResult result =
+        print_one(run, {entry.path, entry.name, file_time(entry.date_word, entry.time_word),
+                        stored_time, entry.size});
+    if (result.outcome == FileOutcome::kSkipped) {
       console_write("\rSkipped\n");
       continue;
     }
-    // Only a file that is printed needs its timestamp text.
-    std::string timestamp = format_timestamp(time);
-
-    int status = print_one_file(run, entry.path, entry.name, timestamp, entry.size);
-    if (status == kNotReadable) {
+    if (result.outcome == FileOutcome::kUnreadable) {
       console_write("\rUnreadable\n");
+      console_reason(entry.path, error_text(result.error));
       continue;
     }
-    if (status == kIsDestination) {
-      console_write("\rSkipped\n");
-      continue;
-    }
-    if (status != STATUS_OK) return status;
+    if (result.outcome == FileOutcome::kFailed) return STATUS_DESTINATION_FAILED;
     console_write("Printed\n");
-    if (log_run) record_printed(run, entry.name, timestamp);
+    if (log_run) record_printed(run, entry.name, result.timestamp);
     restore_printer(run.printer, run.header_template, run.footer_template, run.page_map);
     // Buffered, the restore string fails at the latest with the next file's
     // flush; when it already failed, no further file is tried.

@@ -1,4 +1,5 @@
 #include "run/run.h"
+#include "run/log_run.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/ascii.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -202,9 +203,7 @@ std::string format_timestamp(int64_t time) {
   // Room for the terminator that strftime writes, and one character to spare.
   std::string result(kTimestampLength + 2, '\0');
   result.resize(std::strftime(result.data(), result.size(), "%d%b%y %I:%M:%S %p", &parts));
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  make_upper_ascii(result);
   return result;
 }
 

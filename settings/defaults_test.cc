@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/scratch_directory_test_util.h"
+#include "test_support/scratch_directory.h"
 #include "settings/settings.h"
 #include "settings/switches.h"
 

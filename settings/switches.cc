@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "settings/dates.h"
@@ -22,13 +23,6 @@ constexpr int kPitchLimit = 32767;
 // The date of /D: is 6 to 8 characters: M/D/YY up to MM/DD/YY.
 constexpr size_t kShortestDate = 6;
 constexpr size_t kLongestDate = 8;
-
-std::string upper_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -187,7 +181,7 @@ int apply_switches(const std::vector<std::string>& args) {
     int key = read_key();
     // The end of input answers N: nobody is there to say yes.
     if (key < 0) key = 'N';
-    if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+    if (key >= 0 && key <= 127) key = upper_ascii(static_cast<char>(key));
     console_write("\n");
     if (key == 'N') return STATUS_DECLINED;
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scratch_directory_test_util.h"
+#include "test_support/scratch_directory.h"
 #include "settings/dates.h"
 #include "settings/settings.h"
 

@@ -79,7 +79,7 @@ void show_usage(const std::string& base_name) {
       stdout_is_terminal() && screen_size(rows, columns) && rows > 0 && columns > 0;
 
   TextFile file;
-  if (found.empty() || !open_text_file(found, file)) {
+  if (found.empty() || !open_text_file(found, file).opened) {
     console_write("\nError loading VESK.USG, Usage file.\n");
     console_flush();
     return;

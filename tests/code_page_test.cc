@@ -9,7 +9,7 @@ namespace {
 using e2e::crlf;
 using e2e::kBanner;
 
-class CodePageRun : public e2e::ScratchTest {};
+class CodePageRun : public e2e::ProgramTest {};
 
 // Each character replaced by another text throughout |text|.
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {

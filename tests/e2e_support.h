@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/scratch_directory_test_util.h"
+#include "test_support/scratch_test.h"
 
 namespace e2e {
 
@@ -29,36 +29,14 @@ struct RunResult {
   std::string err;  // standard error: the reasons for failures
 };
 
-class ScratchTest : public ::testing::Test {
+// A scratch test that runs the built program.
+class ProgramTest : public ScratchTest {
  protected:
   void SetUp() override {
     const char* binary = std::getenv("VESK_BINARY");
     binary_ = binary != nullptr ? binary : VESK_BUILT_BINARY;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string prefix =
-        "vesk-e2e-" + std::string(info->test_suite_name()) + "-" + info->name() + "-";
-    for (char& c : prefix) {
-      if (c == '/') c = '_';
-    }
-    dir_ = make_scratch_directory(prefix);
-    ASSERT_FALSE(dir_.empty()) << prefix;
+    ScratchTest::SetUp();
   }
-  void TearDown() override { remove_scratch_directory(dir_); }
-
-  void write(const std::string& name, const std::string& bytes) {
-    fs::path path = dir_ / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  bool exists(const std::string& name) { return fs::exists(dir_ / name); }
 
   // A copy of the program at |name| in the scratch directory (as
   // "inst/bin/vesk"), so that a test decides what its data directory,
@@ -94,16 +72,15 @@ class ScratchTest : public ::testing::Test {
     return result;
   }
 
-  fs::path dir_;
   std::string binary_;
 };
 
 // A scratch directory that holds VESK.DEF, a printer definition without
 // printer commands, so that the listings hold only the text.
-class PlainDefinitionTest : public ScratchTest {
+class PlainDefinitionTest : public ProgramTest {
  protected:
   void SetUp() override {
-    ScratchTest::SetUp();
+    ProgramTest::SetUp();
     if (HasFatalFailure()) return;
     write("VESK.DEF", "* plain\n");
   }

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/unwritable_test_util.h"
+#include "test_support/unwritable.h"
 #include "tests/e2e_support.h"
 
 namespace {
@@ -20,10 +20,10 @@ using e2e::skipped;
 // One body line a page and no printer commands keep the listings short.
 const char kPage[] = " /PL:1 /TM:0 /BM:0";
 
-class FaultRun : public e2e::ScratchTest {
+class FaultRun : public e2e::ProgramTest {
  protected:
   void SetUp() override {
-    ScratchTest::SetUp();
+    ProgramTest::SetUp();
     // Found along PATH, so that "*" in the scratch directory does not find it.
     write("bin/VESK.DEF", "* plain\n");
   }

@@ -58,9 +58,11 @@ TEST_F(HostileFiles, DevicesAndPipesAreNeitherReadNorReplaced) {
     auto result = run("'*.c' /PF:" + node, "timeout 20");
     EXPECT_EQ(result.status, 4);
     EXPECT_EQ(result.out, kBanner + "\nPrinter definition file " + node + " could not be opened\n");
+    EXPECT_EQ(result.err, "vesk: " + node + ": Invalid argument\n");
     result = run("/F:" + node + kPage, "timeout 20");
     EXPECT_EQ(result.status, 4);
     EXPECT_EQ(result.out, kBanner + node + " could not be opened\n");
+    EXPECT_EQ(result.err, "vesk: " + node + ": Invalid argument\n");
     // A log that is no file is never read and never replaced.
     result = run("a.c /LF:" + node + kPage, "timeout 20");
     EXPECT_NE(result.status, 124);  // not stopped by the timeout

@@ -15,7 +15,7 @@ const std::string kUsageHead =
     "Correct Usage:  VESK filename [options]\n"
     "           or:  VESK /f:logfilename [options]\n";
 
-class Install : public e2e::ScratchTest {};
+class Install : public e2e::ProgramTest {};
 
 TEST_F(Install, DataDirectoryBesideTheProgramIsSearchedLast) {
   binary_ = copy_program("inst/bin/vesk");

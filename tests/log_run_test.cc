@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/unwritable_test_util.h"
+#include "test_support/unwritable.h"
 #include "tests/e2e_support.h"
 
 namespace {
@@ -130,6 +130,7 @@ TEST_F(LogRun, ListRunOverTheLogSwitchAndItsFailures) {
   result = run(std::string("-f:nothere.lst") + kPage);
   EXPECT_EQ(result.status, 4);
   EXPECT_EQ(result.out, kBanner + "nothere.lst could not be opened\n");
+  EXPECT_EQ(result.err, "vesk: nothere.lst: No such file or directory\n");
 }
 
 TEST_F(LogRun, ListEntryFoundButNotOpenableKeepsItsLine) {
@@ -138,6 +139,7 @@ TEST_F(LogRun, ListEntryFoundButNotOpenableKeepsItsLine) {
   auto result = run(std::string("/F:w.lst") + kPage);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kBanner + "          A.?\rUnreadable\n");
+  EXPECT_EQ(result.err, "vesk: A.?: No such file or directory\n");
   EXPECT_EQ(read("w.lst"), "A.? 01JAN92 01:00:00 AM\n");
 }
 

@@ -55,7 +55,7 @@ std::string words_by_line(const std::string& text) {
   return out;
 }
 
-class Preview : public e2e::ScratchTest {
+class Preview : public e2e::ProgramTest {
  protected:
   // Runs a poppler tool (or any command) in the scratch directory.
   std::string tool(const std::string& command) {

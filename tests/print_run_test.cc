@@ -1,4 +1,6 @@
 // End-to-end: the plain run, start-up and its exit statuses.
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e_support.h"
@@ -20,10 +22,10 @@ const std::string kSetUp =
     "2\x1bP";
 const std::string kRestore = "\x1bR";
 
-class PrintRun : public e2e::ScratchTest {
+class PrintRun : public e2e::ProgramTest {
  protected:
   void SetUp() override {
-    ScratchTest::SetUp();
+    ProgramTest::SetUp();
     write("VESK.DEF", kDefinition);
   }
 };
@@ -92,7 +94,8 @@ TEST_F(PrintRun, StartUpFailuresEndWithTheirStatus) {
     std::string out;
     std::string err = "";
   } cases[] = {
-      {"a.c /PF:missing.def", "", 4, "\nPrinter definition file missing.def could not be opened\n"},
+      {"a.c /PF:missing.def", "", 4, "\nPrinter definition file missing.def could not be opened\n",
+       "vesk: missing.def: No such file or directory\n"},
       {"a.c /X /N", "n", 2, "Invalid command line switch /X\nContinue? (Y/N) \n"},
       {"a.c /x", "", 2, "Invalid command line switch /X\nContinue? (Y/N) \n"},
       {"a.c /PL:3 /HD /FT /PD:out.prn", "", 3, "\nPage layout leaves no room for text\n"},
@@ -107,6 +110,20 @@ TEST_F(PrintRun, StartUpFailuresEndWithTheirStatus) {
     EXPECT_EQ(result.err, c.err) << c.args;
   }
   EXPECT_FALSE(exists("out.prn"));
+}
+
+// A file that the search finds and that cannot be read is passed over with
+// its reason; the files after it print.
+TEST_F(PrintRun, AnUnreadableFileSaysWhyAndTheRunGoesOn) {
+  if (std::system("test \"$(id -u)\" = 0") == 0) GTEST_SKIP() << "root reads every file";
+  write("a.c", "a\n");
+  write("b.c", "b\n");
+  std::filesystem::permissions(dir_ / "a.c", std::filesystem::perms::none);
+  auto result = run("'*.c' /PD:out.prn");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.substr(0, kBanner.size() + 26), kBanner + "          a.c\r\rUnreadable\n");
+  EXPECT_EQ(result.err, "vesk: a.c: Permission denied\n");
+  EXPECT_NE(read("out.prn").find('b'), std::string::npos);
 }
 
 TEST_F(PrintRun, AnInvalidSwitchAnsweredYesGoesOn) {

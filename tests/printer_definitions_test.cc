@@ -39,7 +39,7 @@ std::string read_golden(const std::string& path) {
   return bytes.str();
 }
 
-class ShippedDefinition : public e2e::ScratchTest,
+class ShippedDefinition : public e2e::ProgramTest,
                           public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ShippedDefinition, PrintsTheListingAsTheGoldenFileHoldsIt) {

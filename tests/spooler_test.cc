@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/test_listener_util.h"
+#include "test_support/test_listener.h"
 #include "tests/e2e_support.h"
 
 namespace {
@@ -66,7 +66,7 @@ int shell(const std::string& command) { return std::system(command.c_str()); }
 // driver), "dflt" (no driver, the default queue) and "drv" (with a driver).
 // Each queue's test backend copies its jobs to out/QUEUE.prn and their
 // titles to out/QUEUE.prn.title.
-class Spooler : public e2e::ScratchTest {
+class Spooler : public e2e::ProgramTest {
  protected:
   static void SetUpTestSuite() {
     std::string pattern = (fs::temp_directory_path() / "vcups.XXXXXX").string();
@@ -99,7 +99,7 @@ class Spooler : public e2e::ScratchTest {
   }
 
   void SetUp() override {
-    ScratchTest::SetUp();
+    ProgramTest::SetUp();
     ASSERT_TRUE(ready_) << "the private spooler did not start:\n" << slurp(root_ + "/start.log");
     write("VESK.DEF", slurp(std::string(VESK_SOURCE_DIR) + "/printers/escp.def"));
     write("a.c", "int a; /* \x02one\x02 */\n\tif (a) { a = 2; }\n");
@@ -248,10 +248,10 @@ TEST_F(Spooler, NoDefaultQueueFallsBackToTheDevices) {
       << (result.out + result.err);
 }
 
-class NetworkPrinter : public e2e::ScratchTest {
+class NetworkPrinter : public e2e::ProgramTest {
  protected:
   void SetUp() override {
-    ScratchTest::SetUp();
+    ProgramTest::SetUp();
     write("VESK.DEF", "INIT 1BH @\nBOLDON 1BH E\nBOLDOFF 1BH F\n");
     write("a.c", "int a; /* \x02one\x02 */\n");
   }

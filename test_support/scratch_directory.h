@@ -1,10 +1,11 @@
 // Scratch directories for tests: each made new under the temporary directory
 // with mkdtemp, so that no other test has it, not even the same test in a
 // second run of the suite at the same moment.
-#ifndef VESK_PLATFORM_SCRATCH_DIRECTORY_TEST_UTIL_H_
-#define VESK_PLATFORM_SCRATCH_DIRECTORY_TEST_UTIL_H_
+#ifndef VESK_TEST_SUPPORT_SCRATCH_DIRECTORY_H_
+#define VESK_TEST_SUPPORT_SCRATCH_DIRECTORY_H_
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -30,6 +31,19 @@ inline void remove_scratch_directory(const std::filesystem::path& directory) {
                                std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(directory, ignored);
 }
+
+// The scratch directory of a whole process, made when it is first needed and
+// removed when the process that made it ends (not by a child of a death test
+// or a fork). |path| is empty when none could be made.
+struct ScratchDirectory {
+  explicit ScratchDirectory(const std::string& prefix)
+      : path(make_scratch_directory(prefix)), owner(getpid()) {}
+  ~ScratchDirectory() {
+    if (getpid() == owner) remove_scratch_directory(path);
+  }
+  std::filesystem::path path;
+  pid_t owner;
+};
 
 // A scratch directory whose "work" is the current directory and whose "bin"
 // is the only directory on PATH, and what they stand in for, to be put back.
@@ -67,4 +81,4 @@ inline void leave_scratch_work_area(ScratchWorkArea& area) {
   remove_scratch_directory(area.root);
 }
 
-#endif  // VESK_PLATFORM_SCRATCH_DIRECTORY_TEST_UTIL_H_
+#endif  // VESK_TEST_SUPPORT_SCRATCH_DIRECTORY_H_

@@ -1,8 +1,8 @@
 // A printer on the network for tests: a TCP listener on the loopback address
 // that takes one connection on a thread of its own and either keeps every
 // byte until the other side closes, or closes early after a few bytes.
-#ifndef VESK_PLATFORM_TEST_LISTENER_UTIL_H_
-#define VESK_PLATFORM_TEST_LISTENER_UTIL_H_
+#ifndef VESK_TEST_SUPPORT_TEST_LISTENER_H_
+#define VESK_TEST_SUPPORT_TEST_LISTENER_H_
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -73,4 +73,4 @@ class TestListener {
   std::thread thread_;
 };
 
-#endif  // VESK_PLATFORM_TEST_LISTENER_UTIL_H_
+#endif  // VESK_TEST_SUPPORT_TEST_LISTENER_H_

@@ -3,8 +3,8 @@
 // tests run as root, who passes every permission check, the file is also made
 // immutable (chattr +i). Both are undone when the guard goes, so that the
 // scratch directory can be removed.
-#ifndef VESK_PLATFORM_UNWRITABLE_TEST_UTIL_H_
-#define VESK_PLATFORM_UNWRITABLE_TEST_UTIL_H_
+#ifndef VESK_TEST_SUPPORT_UNWRITABLE_H_
+#define VESK_TEST_SUPPORT_UNWRITABLE_H_
 
 #include <unistd.h>
 
@@ -45,4 +45,4 @@ class UnwritableGuard {
   bool immutable_ = false;
 };
 
-#endif  // VESK_PLATFORM_UNWRITABLE_TEST_UTIL_H_
+#endif  // VESK_TEST_SUPPORT_UNWRITABLE_H_

@@ -1,0 +1,57 @@
+// The step below the search loop and the list run: one file through the time
+// test and onto the destination. Each run writes the file's status word from
+// the outcome and takes its own steps after a printed file.
+#ifndef VESK_RUN_PRINT_ONE_H_
+#define VESK_RUN_PRINT_ONE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+#include "run/run_state.h"
+
+// The status line of a file begins with these ten blanks and its name.
+constexpr char kStatusIndent[] = "          ";
+
+// The time test: a file is printed only when its time is later than the
+// stored one, both taken as unsigned numbers.
+bool later_than(int64_t file_time, int64_t stored_time);
+
+// One file that a search found.
+struct FileToPrint {
+  std::string open_name;    // the name it is opened by
+  std::string shown_name;   // the name in the header or footer
+  int64_t time = 0;         // its last-write time
+  int64_t stored_time = 0;  // the time the log or list holds for it, 0 for none
+  uint32_t size = 0;        // its size as the search found it, for the progress count
+};
+
+// What became of one file.
+enum class FileOutcome {
+  kPrinted,     // the destination took the whole file
+  kSkipped,     // not later than its stored time, outside the date filter, or
+                // the destination itself (which is never read as input)
+  kUnreadable,  // it could not be opened
+  kFailed,      // the destination could not be opened or written; said so,
+                // with the reason: the run ends with STATUS_DESTINATION_FAILED
+};
+
+struct FileResult {
+  FileOutcome outcome = FileOutcome::kSkipped;
+  std::string timestamp;  // kPrinted: the file's time as the log and list write it
+  int error = 0;          // kUnreadable: the system's error code
+};
+
+// Takes |file| through the time test and the date filter, then prints it. The
+// per-file texts stay in |run| for the caller to release.
+FileResult print_one(RunState& run, const FileToPrint& file);
+
+// True when the open file |source| is the destination: the file the opened
+// destination writes, or before it is opened, the file its name stands for.
+bool is_the_destination(const RunState& run, const TextFile& source);
+
+// Says that the destination could not be written, with the reason on standard
+// error; returns STATUS_DESTINATION_FAILED.
+int report_write_failure(RunState& run);
+
+#endif  // VESK_RUN_PRINT_ONE_H_
