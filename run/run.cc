@@ -89,13 +89,15 @@ int run_program(const std::vector<std::string>& args) {
   if (destination_is_open(run.printer) && !close_destination(run.printer) && status == STATUS_OK) {
     status = report_write_failure(run);
   }
-  // The log keeps the files printed before the destination failed to take
-  // bytes; a destination that never opened printed nothing, and a lost table
-  // is not written over the old log. A list is rewritten only by a run that
-  // went through it.
-  bool save =
-      log ? status == STATUS_OK || (status == STATUS_DESTINATION_FAILED && !printer_not_open)
-          : list && status == STATUS_OK;
+  // The destination was closed, and so its output confirmed, before anything
+  // is saved. The log keeps the files printed before the destination failed
+  // to take bytes, when it confirms file by file; a destination that never
+  // opened printed nothing, a job that was not confirmed as a whole printed
+  // nothing either, and a lost table is not written over the old log. A list
+  // is rewritten only by a run that went through it.
+  bool save = log ? status == STATUS_OK || (status == STATUS_DESTINATION_FAILED &&
+                                            !printer_not_open && !run.printer.confirmed_at_close)
+                  : list && status == STATUS_OK;
   if (save && !save_log(run)) {
     if (status == STATUS_OK) status = STATUS_NOT_SAVED;
   }
@@ -120,6 +122,27 @@ bool is_the_destination(const RunState& run, const TextFile& source) {
   return known && device == source_device && inode == source_inode;
 }
 
+namespace {
+
+// The reason why the destination is the run's own log or list file (the
+// same path, or the same file), empty when it is not.
+std::string own_file_reason() {
+  if ((settings.run_flags & (RUN_LIST | RUN_LOG)) == 0) return "";
+  const char* reason = (settings.run_flags & RUN_LIST) != 0 ? "the list file of this run"
+                                                            : "the log file of this run";
+  if (settings.destination == settings.log_path) return reason;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t log_device = 0;
+  uint64_t log_inode = 0;
+  bool same = destination_path_identity(settings.destination, device, inode) &&
+              path_identity(settings.log_path, log_device, log_inode) && device == log_device &&
+              inode == log_inode;
+  return same ? reason : "";
+}
+
+}  // namespace
+
 int print_one_file(RunState& run, const std::string& open_name, const std::string& shown_name,
                    const std::string& timestamp, uint32_t size) {
   TextFile source;
@@ -130,7 +153,10 @@ int print_one_file(RunState& run, const std::string& open_name, const std::strin
   }
   // A spooler job is titled with what the user asked to print.
   const std::string& title = (settings.run_flags & RUN_LIST) ? settings.log_path : run.file_spec;
-  if (open_printer(run.printer, title) != STATUS_OK) {
+  // Printing into the run's own log or list would lose both.
+  std::string own = printer_not_open ? own_file_reason() : "";
+  if (!own.empty()) run.printer.reason = own;
+  if (!own.empty() || open_printer(run.printer, title) != STATUS_OK) {
     close_text_file(source);
     console_write("\nDestination " + settings.destination + " could not be opened\n");
     console_reason(settings.destination, destination_reason(run.printer));
