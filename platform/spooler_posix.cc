@@ -197,6 +197,30 @@ int job_state(const SpoolerLibrary& cups, http_t* http, SpoolerWait& wait, int j
   return state;
 }
 
+// Asks the spooler whether it has the queue |name|: IPP_STATUS_OK when it
+// has, IPP_STATUS_ERROR_NOT_FOUND when not, another status (with the
+// spooler's answer) when the question failed. The question goes on the
+// connection, so that it waits no longer than every other request.
+ipp_status_t ask_for_queue(const SpoolerLibrary& cups, http_t* http, SpoolerWait& wait,
+                           const std::string& name) {
+  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  std::string uri = "ipp://localhost/printers/" + name;
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                    cups.cupsUser());
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                    "printer-name");
+  expect_answer(wait);
+  ipp_t* response = cups.cupsDoRequest(http, request, "/");
+  if (response == nullptr) {
+    ipp_status_t error = cups.cupsLastError();
+    return error > IPP_STATUS_OK_CONFLICTING ? error : IPP_STATUS_ERROR_INTERNAL;
+  }
+  ipp_status_t status = cups.ippGetStatusCode(response);
+  cups.ippDelete(response);
+  return status;
+}
+
 // The job a signal cancels: the one being opened or written.
 struct OpenJob {
   const SpoolerLibrary* cups = nullptr;
@@ -421,21 +445,28 @@ std::unique_ptr<Destination> open_spooler_destination(const std::string& name,
   // A queue named by the user or by PRINTER or LPDEST must be there; only
   // without one does the spooler's own default count.
   std::string wanted = queue.empty() ? queue_from_environment() : queue;
-  expect_answer(*wait);
-  cups_dest_t* dest =
-      cups.cupsGetNamedDest(http, wanted.empty() ? nullptr : wanted.c_str(), nullptr);
-  if (dest == nullptr) {
+  std::string found = wanted;
+  if (!wanted.empty()) {
+    ipp_status_t status = ask_for_queue(cups, http, *wait, wanted);
     if (wait->timed_out) return give_up(kNoAnswer);
-    const char* answer = cups.cupsLastErrorString();
-    ipp_status_t error = cups.cupsLastError();
-    bool not_found = error == IPP_STATUS_ERROR_NOT_FOUND || error <= IPP_STATUS_OK_CONFLICTING;
-    if (!not_found && answer != nullptr && *answer != '\0') return give_up(answer);
-    if (!wanted.empty()) return give_up("no print queue named " + wanted);
-    fall_back = true;
-    return give_up("the print spooler has no default queue");
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) return give_up("no print queue named " + wanted);
+    if (status > IPP_STATUS_OK_CONFLICTING) return give_up(spooler_reason(cups, http, *wait));
+  } else {
+    // The user's own default queue, else the spooler's.
+    expect_answer(*wait);
+    cups_dest_t* dest = cups.cupsGetNamedDest(http, nullptr, nullptr);
+    if (dest == nullptr) {
+      if (wait->timed_out) return give_up(kNoAnswer);
+      const char* answer = cups.cupsLastErrorString();
+      ipp_status_t error = cups.cupsLastError();
+      bool none = error == IPP_STATUS_ERROR_NOT_FOUND || error <= IPP_STATUS_OK_CONFLICTING;
+      if (!none && answer != nullptr && *answer != '\0') return give_up(answer);
+      fall_back = true;
+      return give_up("the print spooler has no default queue");
+    }
+    found = dest->name;
+    cups.cupsFreeDests(1, dest);
   }
-  std::string found = dest->name;
-  cups.cupsFreeDests(1, dest);
 
   expect_answer(*wait);
   int job = cups.cupsCreateJob(http, found.c_str(), title.c_str(), 0, nullptr);
