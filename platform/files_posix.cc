@@ -405,14 +405,13 @@ bool names_preview_file(const std::string& path) {
   return path.size() >= 4 && upper_ascii(path.substr(path.size() - 4)) == ".PDF";
 }
 
-// A file or device opened for writing; a device is never created. Both are
+// A file or device opened for writing; a device is never created, and is
 // opened without blocking, so that a FIFO without a reader or a device that
 // does not answer cannot be opened rather than holding the run.
 std::unique_ptr<Destination> open_file_destination(const std::string& name, const char* path,
                                                    bool device, std::string& reason) {
-  int descriptor =
-      device ? open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)
-             : open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  int descriptor = device ? open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)
+                          : open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor < 0) {
     reason = std::strerror(errno);
     return nullptr;

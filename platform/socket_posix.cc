@@ -131,7 +131,8 @@ class SocketDestination : public Destination {
  private:
   bool settle(int descriptor) {
     if (shutdown(descriptor, SHUT_WR) != 0) {
-      reason = socket_reason(errno);
+      // A connection that is no longer there was reset by the printer.
+      reason = errno == ENOTCONN ? kReset : socket_reason(errno);
       return false;
     }
     printer_progress(watch_);

@@ -137,8 +137,11 @@ void expect_answer(SpoolerWait& wait) {
 // (a connection that broke has no answer).
 std::string spooler_reason(const SpoolerLibrary& cups, http_t* http, const SpoolerWait& wait) {
   if (wait.timed_out) return kNoAnswer;
+  // An answer that tells of success is left over from an earlier request.
   const char* answer = cups.cupsLastErrorString();
-  if (answer != nullptr && *answer != '\0') return answer;
+  if (cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING && answer != nullptr && *answer != '\0') {
+    return answer;
+  }
   int error = http != nullptr ? cups.httpError(http) : errno;
   return std::strerror(error != 0 ? error : EIO);
 }
