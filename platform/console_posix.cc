@@ -116,20 +116,41 @@ volatile sig_atomic_t g_terminal_raw = 0;
 // The temporary file of a save in progress, removed by the signal handler.
 const char* volatile g_temporary_file = nullptr;
 
+// While set, the handler only notes the signal in g_noted_signal (an int, so
+// that the spooler's connect can watch it), and end_if_signalled ends the run.
+volatile sig_atomic_t g_deferring = 0;
+int g_noted_signal = 0;
+void (*g_cancel_job)(void*) = nullptr;
+void* g_cancel_data = nullptr;
+
 // The second code of an extended key, delivered at the next read_key.
 int g_pending_key = -1;
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 
 // Puts the terminal back, removes the temporary file and lets the signal take
-// its default course (the handler was installed with SA_RESETHAND, and the
-// signal raised again arrives as soon as the handler returns).
-// Async-signal-safe calls only.
-extern "C" void end_on_signal(int signal_number) {
-  int saved_errno = errno;
+// its default course: the signal raised again arrives as soon as the
+// handler returns, or at once outside it. Async-signal-safe calls only.
+void end_by_signal(int signal_number) {
   if (g_terminal_raw) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
   if (const char* temporary = g_temporary_file) unlink(temporary);
+  struct sigaction fallback;
+  std::memset(&fallback, 0, sizeof fallback);
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal_number, &fallback, nullptr);
   raise(signal_number);
+}
+
+// While a job is open, the signal is only noted; the waits wake on it (no
+// call is restarted) and end the run outside the handler.
+extern "C" void end_on_signal(int signal_number) {
+  int saved_errno = errno;
+  if (g_deferring) {
+    if (g_noted_signal == 0) g_noted_signal = signal_number;
+  } else {
+    end_by_signal(signal_number);
+  }
   errno = saved_errno;
 }
 
@@ -367,7 +388,7 @@ void catch_ending_signals() {
   // While one ending signal is handled, the others wait: the first one ends
   // the program.
   for (int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = 0;
   for (int signal_number : kEndingSignals) {
     struct sigaction current;
     if (sigaction(signal_number, nullptr, &current) != 0) continue;
@@ -390,6 +411,35 @@ void release_ending_signals(const sigset_t& previous) {
 }
 
 void set_temporary_file(const char* path) { g_temporary_file = path; }
+
+void defer_ending_signals(void (*cancel)(void*), void* data) {
+  catch_ending_signals();
+  g_cancel_job = cancel;
+  g_cancel_data = data;
+  g_deferring = cancel != nullptr ? 1 : 0;
+  if (cancel == nullptr) end_if_signalled();
+}
+
+int* noted_ending_signal() { return &g_noted_signal; }
+
+void end_if_signalled() {
+  int signal_number = g_noted_signal;
+  if (signal_number == 0) return;
+  if (g_cancel_job != nullptr) {
+    // Further signals stay noted while the job is cancelled.
+    void (*cancel)(void*) = g_cancel_job;
+    g_cancel_job = nullptr;
+    cancel(g_cancel_data);
+  }
+  g_deferring = 0;
+  end_by_signal(signal_number);
+  // A signal that is held arrives when it is released.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, signal_number);
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+  std::_Exit(128 + signal_number);
+}
 
 void console_write(std::string_view text) {
   ConsoleState& state = console();
@@ -539,8 +589,7 @@ void sleep_ms(int milliseconds) {
   console_flush();
   if (milliseconds <= 0) return;
   timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1'000'000};
-  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-  }
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) end_if_signalled();
 }
 
 void start_process() {

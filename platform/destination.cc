@@ -67,6 +67,7 @@ void attach_destination(PrinterStream& stream, std::unique_ptr<Destination> sink
   stream.used = 0;
   stream.room = stream.buffer.size();
   stream.failed = false;
+  stream.confirmed_at_close = stream.sink->confirms_at_close();
   stream.reason.clear();
 }
 

@@ -32,6 +32,11 @@ class Destination {
   // the PDF). Called once; false when the output could not be completed.
   virtual bool finish() = 0;
 
+  // Whether the output is confirmed as a whole when the destination closes
+  // (a spooler job, a network connection, a preview), rather than file by
+  // file at each flush: then no file counts as printed before finish().
+  virtual bool confirms_at_close() const { return false; }
+
   // The device and inode number of the file written, for a destination that
   // is a file or device on this system, so that it is never read as input.
   virtual bool identity(uint64_t& device, uint64_t& inode) const {
@@ -54,6 +59,9 @@ struct PrinterStream {
   // write that needs a look to the slow path.
   size_t room = 0;
   bool failed = false;
+  // The destination confirms the run as a whole when it closes; kept after
+  // the close, so that the run knows whether any file was confirmed.
+  bool confirmed_at_close = false;
   std::string reason;  // the destination's reason for the first failure
 };
 

@@ -8,20 +8,25 @@
 
 #include "platform/destination.h"
 
-// A raw job on the print spooler's |queue| (its default queue when |queue| is
-// empty), titled |title|. The job is created and its one document started
-// here; finish() completes it. Null when it cannot be opened, with the
-// spooler's answer in |reason|. |reached| tells whether a spooler answered
-// and knew the queue, so that a caller can fall back to a device when it
-// did not.
-std::unique_ptr<Destination> open_spooler_destination(const std::string& queue,
+// A raw job on the print spooler's |queue| (when |queue| is empty, the queue
+// that PRINTER or LPDEST names, else the spooler's default queue), titled
+// |title|; |name| is the destination as the user gave it, for notices. The
+// job is created and its one document started here; finish() completes it
+// and confirms it with the spooler. Null when it cannot be opened, with the
+// spooler's answer in |reason|. |fall_back| tells that no spooler answered,
+// or that it has no default queue and none was named, so that a caller may
+// try a device instead.
+std::unique_ptr<Destination> open_spooler_destination(const std::string& name,
+                                                      const std::string& queue,
                                                       const std::string& title, std::string& reason,
-                                                      bool& reached);
+                                                      bool& fall_back);
 
 // A raw TCP connection to |address|, "HOST" or "HOST:PORT" ("[V6ADDR]:PORT"
 // for an IPv6 literal; port 9100 when none is given), made within ten
-// seconds. Null when it cannot be made, with the reason in |reason|.
-std::unique_ptr<Destination> open_socket_destination(const std::string& address,
+// seconds; |name| is the destination as the user gave it, for notices. Null
+// when it cannot be made, with the reason in |reason|.
+std::unique_ptr<Destination> open_socket_destination(const std::string& name,
+                                                     const std::string& address,
                                                      std::string& reason);
 
 #endif  // VESK_PLATFORM_DESTINATION_KINDS_H_

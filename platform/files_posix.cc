@@ -17,6 +17,7 @@
 #include "platform/checked_write_posix.h"
 #include "platform/destination.h"
 #include "platform/destination_kinds.h"
+#include "platform/destination_wait_posix.h"
 #include "platform/platform.h"
 #include "platform/signals_posix.h"
 
@@ -324,19 +325,33 @@ bool destination_path_identity(const std::string& name, uint64_t& device, uint64
 
 namespace {
 
-// A file or device, written with write(2); every write is checked.
+// A file or device, written with write(2); every write is checked. A device
+// is written without blocking, so that a printer that stops taking bytes is
+// waited for in a poll. An unfinished preview is removed.
 class FileDestination : public Destination {
  public:
-  explicit FileDestination(int descriptor) : descriptor_(descriptor) {}
+  FileDestination(int descriptor, const std::string& name, std::string remove_unfinished)
+      : descriptor_(descriptor), remove_unfinished_(std::move(remove_unfinished)) {
+    watch_.name = name;
+    if (!remove_unfinished_.empty()) {
+      sigset_t previous;
+      hold_ending_signals(previous);
+      set_temporary_file(remove_unfinished_.c_str());
+      release_ending_signals(previous);
+    }
+  }
   ~FileDestination() override {
     if (descriptor_ >= 0) close(descriptor_);
+    forget(false);
   }
 
   bool write(std::string_view bytes) override {
     auto write_some = [this](const char* rest, size_t left) {
       return ::write(descriptor_, rest, left);
     };
-    return write_all(bytes, write_some, reason);
+    if (write_all_waiting(descriptor_, bytes, write_some, watch_, reason)) return true;
+    failed_ = true;
+    return false;
   }
 
   bool flush() override { return true; }
@@ -346,9 +361,10 @@ class FileDestination : public Destination {
     descriptor_ = -1;
     if (close(descriptor) != 0 && errno != EINTR) {
       reason = std::strerror(errno);
-      return false;
+      failed_ = true;
     }
-    return true;
+    forget(!failed_);
+    return !failed_;
   }
 
   bool identity(uint64_t& device, uint64_t& inode) const override {
@@ -360,43 +376,70 @@ class FileDestination : public Destination {
   }
 
  private:
+  // Lets go of a preview file: kept when |finished|, removed otherwise.
+  void forget(bool finished) {
+    if (remove_unfinished_.empty()) return;
+    sigset_t previous;
+    hold_ending_signals(previous);
+    set_temporary_file(nullptr);
+    release_ending_signals(previous);
+    if (!finished) unlink(remove_unfinished_.c_str());
+    remove_unfinished_.clear();
+  }
+
   int descriptor_;
+  PrinterWatch watch_;
+  std::string remove_unfinished_;  // the preview file's path, until finished
+  bool failed_ = false;
 };
 
 }  // namespace
 
 namespace {
 
-// A file or device opened for writing; a device is never created.
-std::unique_ptr<Destination> open_file_destination(const char* path, bool device,
-                                                   std::string& reason) {
-  int descriptor = device ? open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC)
+// Whether |path| names a preview: a name that ends in ".pdf", in any case.
+bool names_preview_file(const std::string& path) {
+  return path.size() >= 4 && upper_ascii(path.substr(path.size() - 4)) == ".PDF";
+}
+
+// A file or device opened for writing; a device is never created, and is
+// opened without blocking, so that a FIFO without a reader or a device that
+// does not answer cannot be opened rather than holding the run.
+std::unique_ptr<Destination> open_file_destination(const std::string& name, const char* path,
+                                                   bool device, std::string& reason) {
+  int descriptor = device ? open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)
                           : open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor < 0) {
     reason = std::strerror(errno);
     return nullptr;
   }
-  return std::make_unique<FileDestination>(descriptor);
+  std::string preview;
+  struct stat info;
+  if (!device && names_preview_file(path) && fstat(descriptor, &info) == 0 &&
+      S_ISREG(info.st_mode)) {
+    preview = path;
+  }
+  return std::make_unique<FileDestination>(descriptor, name, preview);
 }
 
 // A parallel port: the spooler's default queue for the first one when a
 // spooler answers and has one; otherwise the parallel device, otherwise the
 // USB printer device of the same number.
-std::unique_ptr<Destination> open_parallel_port(int port, const std::string& title,
-                                                std::string& reason) {
+std::unique_ptr<Destination> open_parallel_port(const std::string& name, int port,
+                                                const std::string& title, std::string& reason) {
   std::string spooler;
   if (port == 0) {
-    bool reached = false;
-    std::unique_ptr<Destination> job = open_spooler_destination("", title, reason, reached);
-    if (reached) return job;
+    bool fall_back = false;
+    std::unique_ptr<Destination> job = open_spooler_destination(name, "", title, reason, fall_back);
+    if (!fall_back) return job;
     spooler = reason + "; ";
   }
   const std::string parallel = "/dev/lp" + std::to_string(port);
   const std::string usb = "/dev/usb/lp" + std::to_string(port);
-  std::unique_ptr<Destination> device = open_file_destination(parallel.c_str(), true, reason);
+  std::unique_ptr<Destination> device = open_file_destination(name, parallel.c_str(), true, reason);
   if (device != nullptr) return device;
   const std::string parallel_reason = parallel + ": " + reason;
-  device = open_file_destination(usb.c_str(), true, reason);
+  device = open_file_destination(name, usb.c_str(), true, reason);
   if (device != nullptr) return device;
   // Every place tried, each with its own reason.
   reason = spooler + parallel_reason + "; " + usb + ": " + reason;
@@ -450,14 +493,14 @@ std::unique_ptr<Destination> open_system_destination(const std::string& name,
                                                      const std::string& title,
                                                      std::string& reason) {
   if (has_prefix(name, "CUPS:")) {
-    bool reached = false;
-    return open_spooler_destination(name.substr(5), title, reason, reached);
+    bool fall_back = false;
+    return open_spooler_destination(name, name.substr(5), title, reason, fall_back);
   }
-  if (has_prefix(name, "SOCKET://")) return open_socket_destination(name.substr(9), reason);
+  if (has_prefix(name, "SOCKET://")) return open_socket_destination(name, name.substr(9), reason);
   int port = parallel_port_for(name);
-  if (port >= 0) return open_parallel_port(port, title, reason);
+  if (port >= 0) return open_parallel_port(name, port, title, reason);
   const char* device = device_for(name);
-  return open_file_destination(device != nullptr ? device : name.c_str(), device != nullptr,
+  return open_file_destination(name, device != nullptr ? device : name.c_str(), device != nullptr,
                                reason);
 }
 

@@ -23,4 +23,18 @@ void release_ending_signals(const sigset_t& previous);
 // are held.
 void set_temporary_file(const char* path);
 
+// While a job that must not be left behind is open (a spooler job), an ending
+// signal is only noted by the handler: every wait of the program wakes on it,
+// calls end_if_signalled, which runs |cancel| with |data| outside the handler
+// and then ends the program by the signal as the handler would have.
+// A null |cancel| ends the deferral; a signal noted meanwhile ends the program.
+void defer_ending_signals(void (*cancel)(void*), void* data);
+
+// The signal noted while deferred, 0 when none; watched by waits that cannot
+// call back (the spooler's connect), as an int that turns nonzero.
+int* noted_ending_signal();
+
+// When an ending signal was noted: cancels the job and ends by the signal.
+void end_if_signalled();
+
 #endif  // VESK_PLATFORM_SIGNALS_POSIX_H_

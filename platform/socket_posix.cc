@@ -1,8 +1,9 @@
 // A network printer or print server as a destination: the listing goes out
 // raw over one TCP connection (the protocol of port 9100).
-#include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,15 +15,18 @@
 #include <string>
 #include <string_view>
 
-#include "platform/checked_write_posix.h"
 #include "platform/destination_kinds.h"
+#include "platform/destination_wait_posix.h"
 
 namespace {
 
 constexpr char kDefaultPort[] = "9100";
-// The connection must be made within this time; the printer must also close
-// its side within it after ours is closed, or the output counts as delivered.
+// The connection must be made within this time.
 constexpr int kTimeoutMilliseconds = 10000;
+// Once the printer holds every byte, it has this long to close its side; a
+// printer that stays silent has taken the output all the same.
+constexpr auto kCloseTime = std::chrono::seconds(30);
+constexpr char kReset[] = "the printer reset the connection";
 
 using Clock = std::chrono::steady_clock;
 
@@ -53,6 +57,22 @@ bool split_address(const std::string& address, std::string& host, std::string& p
   return !host.empty() && !port.empty();
 }
 
+// Why |port| is no TCP port, or empty when it is one: a decimal number from
+// 1 to 65535.
+std::string port_fault(const std::string& port) {
+  for (char c : port) {
+    if (c < '0' || c > '9') return "not a port number";
+  }
+  size_t digits = port.find_first_not_of('0');
+  if (digits == std::string::npos || port.size() - digits > 5 || std::stol(port) > 65535) {
+    return "port out of range";
+  }
+  return "";
+}
+
+// The system's text for |error|; a reset names what it means here.
+std::string socket_reason(int error) { return error == ECONNRESET ? kReset : std::strerror(error); }
+
 // Connects |descriptor| (non-blocking) to |address| before |deadline|; 0 or
 // the error number.
 int connect_before(int descriptor, const addrinfo& address, Clock::time_point deadline) {
@@ -73,72 +93,112 @@ int connect_before(int descriptor, const addrinfo& address, Clock::time_point de
 
 class SocketDestination : public Destination {
  public:
-  explicit SocketDestination(int descriptor) : descriptor_(descriptor) {}
+  SocketDestination(int descriptor, const std::string& name) : descriptor_(descriptor) {
+    watch_.name = name;
+  }
   ~SocketDestination() override {
     if (descriptor_ >= 0) close(descriptor_);
   }
 
   bool write(std::string_view bytes) override {
+    if (failed_) return false;
     // MSG_NOSIGNAL: a printer that went away is an ordinary failure (EPIPE),
     // not a signal that ends the program.
     auto send_some = [this](const char* rest, size_t left) {
       return send(descriptor_, rest, left, MSG_NOSIGNAL);
     };
-    if (write_all(bytes, send_some, reason)) return true;
+    if (write_all_waiting(descriptor_, bytes, send_some, watch_, reason)) return true;
+    if (reason == std::strerror(ECONNRESET)) reason = kReset;
     failed_ = true;
     return false;
   }
 
-  bool flush() override { return true; }
+  bool flush() override { return !failed_; }
 
-  // Closes our side, then reads (and drops) whatever the printer sends back
-  // until it closes its own: a reset on the way means that the printer did
-  // not take everything.
+  bool confirms_at_close() const override { return true; }
+
+  // Shuts our sending side, waits while the printer goes on taking the bytes
+  // still on their way, then for its close; what it sends back is dropped.
+  // A reset on the way means that the printer did not take everything.
   bool finish() override {
     int descriptor = descriptor_;
     descriptor_ = -1;
-    if (failed_) {
-      // The connection is broken already; its first reason stands.
-      close(descriptor);
-      return false;
-    }
-    bool ok = true;
-    if (shutdown(descriptor, SHUT_WR) != 0) {
-      reason = std::strerror(errno);
-      ok = false;
-    }
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMilliseconds);
-    std::array<char, 4096> back;
-    while (ok) {
-      pollfd wait = {descriptor, POLLIN, 0};
-      int ready = poll(&wait, 1, milliseconds_left(deadline));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) break;  // no word from the printer: what was sent stays sent
-      ssize_t got = read(descriptor, back.data(), back.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got == 0) break;
-      if (got < 0) {
-        reason = std::strerror(errno);
-        ok = false;
-      }
-    }
+    bool ok = !failed_ && settle(descriptor);
     close(descriptor);
     return ok;
   }
 
  private:
+  bool settle(int descriptor) {
+    if (shutdown(descriptor, SHUT_WR) != 0) {
+      // A connection that is no longer there was reset by the printer.
+      reason = errno == ENOTCONN ? kReset : socket_reason(errno);
+      return false;
+    }
+    printer_progress(watch_);
+    int on_the_way = unsent(descriptor);
+    Clock::time_point deadline = Clock::now() + kCloseTime;
+    std::array<char, 4096> back;
+    for (;;) {
+      int left = unsent(descriptor);
+      if (left < on_the_way) printer_progress(watch_);
+      on_the_way = left;
+      // While bytes are on their way, the printer may be out of paper: that
+      // wait has no end. The time for the close starts when it has them all.
+      if (left > 0) {
+        deadline = Clock::now() + kCloseTime;
+      } else if (milliseconds_left(deadline) == 0) {
+        return true;
+      }
+      short revents = 0;
+      int ready = poll_printer(descriptor, POLLIN, 250, watch_, revents);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) {
+        reason = std::strerror(errno);
+        return false;
+      }
+      if (ready == 0) continue;
+      ssize_t got = recv(descriptor, back.data(), back.size(), 0);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got < 0) {
+        reason = socket_reason(errno);
+        return false;
+      }
+      if (got == 0) {
+        // Closed: every byte must have reached the printer first.
+        if (unsent(descriptor) == 0) return true;
+        reason = kReset;
+        return false;
+      }
+    }
+  }
+
+  // The bytes sent that the printer has not yet acknowledged.
+  static int unsent(int descriptor) {
+    int count = 0;
+    if (ioctl(descriptor, SIOCOUTQ, &count) != 0) return 0;
+    return count;
+  }
+
   int descriptor_;
+  PrinterWatch watch_;
   bool failed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Destination> open_socket_destination(const std::string& address,
+std::unique_ptr<Destination> open_socket_destination(const std::string& name,
+                                                     const std::string& address,
                                                      std::string& reason) {
   std::string host;
   std::string port;
   if (!split_address(address, host, port)) {
     reason = "not a network address (HOST or HOST:PORT): " + address;
+    return nullptr;
+  }
+  std::string fault = port_fault(port);
+  if (!fault.empty()) {
+    reason = host + ":" + port + ": " + fault;
     return nullptr;
   }
   addrinfo hints;
@@ -163,14 +223,8 @@ std::unique_ptr<Destination> open_socket_destination(const std::string& address,
       continue;
     }
     error = connect_before(descriptor, *each, deadline);
-    if (error == 0) {
-      // Writes wait for a printer that is slow to take the data.
-      int flags = fcntl(descriptor, F_GETFL);
-      if (flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-        return std::make_unique<SocketDestination>(descriptor);
-      }
-      error = errno;
-    }
+    // The socket stays non-blocking: writes wait in a poll.
+    if (error == 0) return std::make_unique<SocketDestination>(descriptor, name);
     close(descriptor);
     if (error == ETIMEDOUT) break;
   }

@@ -64,7 +64,7 @@ TEST(SocketDestination, ListenerThatClosesEarlyIsAWriteFailure) {
   }
   bool finished = sink->finish();
   EXPECT_FALSE(written && finished);
-  EXPECT_TRUE(sink->reason == "Broken pipe" || sink->reason == "Connection reset by peer")
+  EXPECT_TRUE(sink->reason == "Broken pipe" || sink->reason == "the printer reset the connection")
       << sink->reason;
   EXPECT_EQ(printer.received().size(), 1000u);
 }
@@ -89,8 +89,7 @@ TEST(SocketDestination, AddressesThatCannotBeReached) {
       {"socket://", "not a network address (HOST or HOST:PORT): "},
       {"socket://127.0.0.1:", "not a network address (HOST or HOST:PORT): 127.0.0.1:"},
       {"socket://[::1", "not a network address (HOST or HOST:PORT): [::1"},
-      {"socket://127.0.0.1:nosuchservice",
-       "127.0.0.1:nosuchservice: Servname not supported for ai_socktype"},
+      {"socket://127.0.0.1:nosuchservice", "127.0.0.1:nosuchservice: not a port number"},
   };
   for (const auto& c : cases) {
     std::string reason;

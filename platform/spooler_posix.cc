@@ -2,8 +2,13 @@
 // spooler as it is written. The spooler's client library is loaded at the
 // first spooler destination of a run, not at every start.
 #include <cups/cups.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +16,7 @@
 
 #include "platform/destination_kinds.h"
 #include "platform/platform.h"
+#include "platform/signals_posix.h"
 
 namespace {
 
@@ -18,19 +24,29 @@ namespace {
 #define VESK_SPOOLER_FUNCTIONS(X) \
   X(cupsCancelJob2)               \
   X(cupsCreateJob)                \
+  X(cupsDoRequest)                \
   X(cupsEncryption)               \
-  X(cupsFinishDocument)           \
   X(cupsFreeDests)                \
   X(cupsGetNamedDest)             \
+  X(cupsGetResponse)              \
   X(cupsLastError)                \
   X(cupsLastErrorString)          \
   X(cupsServer)                   \
   X(cupsStartDocument)            \
+  X(cupsUser)                     \
   X(cupsWriteRequestData)         \
   X(httpClose)                    \
   X(httpConnect2)                 \
   X(httpError)                    \
   X(httpFlushWrite)               \
+  X(httpSetTimeout)               \
+  X(ippAddInteger)                \
+  X(ippAddString)                 \
+  X(ippDelete)                    \
+  X(ippFindAttribute)             \
+  X(ippGetInteger)                \
+  X(ippGetStatusCode)             \
+  X(ippNewRequest)                \
   X(ippPort)
 
 struct SpoolerLibrary {
@@ -49,23 +65,195 @@ const SpoolerLibrary* spooler_library(std::string& reason) {
                                            "the print spooler's client library", reason);
 }
 
+using Clock = std::chrono::steady_clock;
+
 // How long to wait for the spooler to accept the connection.
 constexpr int kConnectMilliseconds = 10000;
+// How long the spooler has to answer a request.
+constexpr auto kAnswerTime = std::chrono::seconds(30);
+constexpr char kNoAnswer[] = "the print spooler did not answer in 30 s";
+// How long the spooler may take no bytes before the user is told.
+constexpr auto kQuietTime = std::chrono::seconds(10);
+constexpr char kQuietNotice[] = "waiting: the printer has taken nothing for 10 s";
+// How often a wait inside the client library looks at the clock and for an
+// ending signal.
+constexpr double kWaitStepSeconds = 0.25;
+
+// What a wait inside the client library looks at: since when it waits,
+// whether for an answer (limited) or to hand bytes on (unlimited, told once).
+struct SpoolerWait {
+  std::string name;  // the destination as the user named it
+  Clock::time_point since = Clock::now();
+  bool answering = true;
+  bool told = false;
+  bool timed_out = false;
+  bool wakes_on_signal = true;  // false for the cancel that a signal asks for
+};
+
+// Called by the client library each time a wait step passes without
+// progress: 1 to go on waiting, 0 to give up.
+int keep_waiting(http_t* /*http*/, void* data) {
+  SpoolerWait& wait = *static_cast<SpoolerWait*>(data);
+  if (wait.wakes_on_signal && *noted_ending_signal() != 0) return 0;
+  Clock::duration waited = Clock::now() - wait.since;
+  if (wait.answering) {
+    if (waited < kAnswerTime) return 1;
+    wait.timed_out = true;
+    return 0;
+  }
+  if (waited >= kQuietTime && !wait.told) {
+    wait.told = true;
+    console_reason(wait.name, kQuietNotice);
+  }
+  return 1;
+}
+
+// A connection to the spooler whose waits follow |wait|; null when none.
+http_t* connect_spooler(const SpoolerLibrary& cups, SpoolerWait& wait) {
+  http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                   cups.cupsEncryption(), 1, kConnectMilliseconds,
+                                   wait.wakes_on_signal ? noted_ending_signal() : nullptr);
+  if (http != nullptr) cups.httpSetTimeout(http, kWaitStepSeconds, keep_waiting, &wait);
+  return http;
+}
+
+// Starts the wait for the answer to one request.
+void expect_answer(SpoolerWait& wait) {
+  wait.since = Clock::now();
+  wait.answering = true;
+  wait.timed_out = false;
+}
 
 // The spooler's last answer, or the system's error text when it gave none
 // (a connection that broke has no answer).
-std::string spooler_reason(const SpoolerLibrary& cups, http_t* http) {
+std::string spooler_reason(const SpoolerLibrary& cups, http_t* http, const SpoolerWait& wait) {
+  if (wait.timed_out) return kNoAnswer;
+  // An answer that tells of success is left over from an earlier request.
   const char* answer = cups.cupsLastErrorString();
-  if (answer != nullptr && *answer != '\0') return answer;
+  if (cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING && answer != nullptr && *answer != '\0') {
+    return answer;
+  }
   int error = http != nullptr ? cups.httpError(http) : errno;
   return std::strerror(error != 0 ? error : EIO);
+}
+
+// Why no connection to a spooler at a local socket |path| can be made: the
+// system's own error for it.
+std::string local_socket_error(const std::string& path) {
+  int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (descriptor < 0) return std::strerror(errno);
+  sockaddr_un address;
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    close(descriptor);
+    return std::strerror(ENAMETOOLONG);
+  }
+  std::memcpy(address.sun_path, path.data(), path.size());
+  int error = 0;
+  if (connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    error = errno;
+  }
+  close(descriptor);
+  return std::strerror(error != 0 ? error : EIO);
+}
+
+// Cancels |job| on |queue| on a connection of its own, within the limits of
+// every other request.
+void cancel_job(const SpoolerLibrary& cups, const std::string& queue, int job) {
+  if (job <= 0) return;
+  SpoolerWait wait;
+  wait.wakes_on_signal = false;
+  http_t* http = connect_spooler(cups, wait);
+  if (http == nullptr) return;
+  expect_answer(wait);
+  cups.cupsCancelJob2(http, queue.c_str(), job, 0);
+  cups.httpClose(http);
+}
+
+// The job's state as the spooler tells it now, 0 when it does not.
+int job_state(const SpoolerLibrary& cups, http_t* http, SpoolerWait& wait, int job) {
+  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  std::string uri = "ipp://localhost/jobs/" + std::to_string(job);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                    cups.cupsUser());
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                    "job-state");
+  expect_answer(wait);
+  ipp_t* response = cups.cupsDoRequest(http, request, "/");
+  int state = 0;
+  if (response != nullptr) {
+    ipp_attribute_t* found = cups.ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+    if (found != nullptr) state = cups.ippGetInteger(found, 0);
+    cups.ippDelete(response);
+  }
+  return state;
+}
+
+// Asks the spooler whether it has the queue |name|: IPP_STATUS_OK when it
+// has, IPP_STATUS_ERROR_NOT_FOUND when not, another status (with the
+// spooler's answer) when the question failed. The question goes on the
+// connection, so that it waits no longer than every other request.
+ipp_status_t ask_for_queue(const SpoolerLibrary& cups, http_t* http, SpoolerWait& wait,
+                           const std::string& name) {
+  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  std::string uri = "ipp://localhost/printers/" + name;
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                    cups.cupsUser());
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                    "printer-name");
+  expect_answer(wait);
+  ipp_t* response = cups.cupsDoRequest(http, request, "/");
+  if (response == nullptr) {
+    ipp_status_t error = cups.cupsLastError();
+    return error > IPP_STATUS_OK_CONFLICTING ? error : IPP_STATUS_ERROR_INTERNAL;
+  }
+  ipp_status_t status = cups.ippGetStatusCode(response);
+  cups.ippDelete(response);
+  return status;
+}
+
+// The job a signal cancels: the one being opened or written.
+struct OpenJob {
+  const SpoolerLibrary* cups = nullptr;
+  std::string queue;
+  int job = 0;
+};
+
+OpenJob& open_job() {
+  static OpenJob job;
+  return job;
+}
+
+void cancel_open_job(void* /*data*/) {
+  OpenJob& job = open_job();
+  if (job.cups != nullptr) cancel_job(*job.cups, job.queue, job.job);
+  job.job = 0;
+}
+
+// Watches for ending signals while a job is opened and written.
+void watch_job(const SpoolerLibrary& cups, const std::string& queue, int job) {
+  OpenJob& open = open_job();
+  open.cups = &cups;
+  open.queue = queue;
+  open.job = job;
+  defer_ending_signals(cancel_open_job, nullptr);
+}
+
+// Ends the watch: the job is cancelled or complete.
+void unwatch_job() {
+  open_job().job = 0;
+  defer_ending_signals(nullptr, nullptr);
 }
 
 // One job whose single document is open for writing on the connection.
 class SpoolerDestination : public Destination {
  public:
-  SpoolerDestination(const SpoolerLibrary& cups, http_t* http, std::string queue, int job)
-      : cups_(cups), http_(http), queue_(std::move(queue)), job_(job) {}
+  SpoolerDestination(const SpoolerLibrary& cups, http_t* http, std::unique_ptr<SpoolerWait> wait,
+                     std::string queue, int job)
+      : cups_(cups), http_(http), wait_(std::move(wait)), queue_(std::move(queue)), job_(job) {}
 
   ~SpoolerDestination() override {
     // A job that was never completed must not print half a listing.
@@ -73,18 +261,29 @@ class SpoolerDestination : public Destination {
   }
 
   bool write(std::string_view bytes) override {
-    if (http_ == nullptr) return fail("the print job was already ended");
-    if (cups_.cupsWriteRequestData(http_, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
-      return fail(spooler_reason(cups_, http_));
-    }
+    if (http_ == nullptr || failed_) return fail("the print job was already ended");
+    // Handing bytes on may wait for ever (the printer is out of paper), but
+    // the user is told once it takes nothing for a while.
+    wait_->since = Clock::now();
+    wait_->answering = false;
+    http_status_t status = cups_.cupsWriteRequestData(http_, bytes.data(), bytes.size());
+    end_if_signalled();
+    if (status != HTTP_STATUS_CONTINUE) return fail(answer_after_failure());
+    written_ += bytes.size();
     return true;
   }
 
   bool flush() override {
-    if (http_ == nullptr) return false;
-    if (cups_.httpFlushWrite(http_) < 0) return fail(spooler_reason(cups_, http_));
+    if (http_ == nullptr || failed_) return false;
+    wait_->since = Clock::now();
+    wait_->answering = false;
+    int flushed = cups_.httpFlushWrite(http_);
+    end_if_signalled();
+    if (flushed < 0) return fail(answer_after_failure());
     return true;
   }
+
+  bool confirms_at_close() const override { return true; }
 
   bool finish() override {
     if (http_ == nullptr) return false;
@@ -92,13 +291,20 @@ class SpoolerDestination : public Destination {
       abandon();
       return false;
     }
-    ipp_status_t status = cups_.cupsFinishDocument(http_, queue_.c_str());
-    cups_.httpClose(http_);
-    http_ = nullptr;
-    if (status > IPP_STATUS_OK_CONFLICTING) {
-      reason = spooler_reason(cups_, nullptr);
+    if (written_ == 0) {
+      // Nothing to print: the job is not sent.
+      abandon();
+      return true;
+    }
+    bool ok = confirm();
+    end_if_signalled();
+    if (!ok) {
+      abandon();
       return false;
     }
+    cups_.httpClose(http_);
+    http_ = nullptr;
+    unwatch_job();
     return true;
   }
 
@@ -109,71 +315,167 @@ class SpoolerDestination : public Destination {
     return false;
   }
 
+  // Ends the document and reads the spooler's answer, then asks for the
+  // job's state: a job that the spooler cancelled or aborted meanwhile will
+  // never print.
+  bool confirm() {
+    wait_->since = Clock::now();
+    wait_->answering = false;
+    if (cups_.httpFlushWrite(http_) < 0) return fail(answer_after_failure());
+    expect_answer(*wait_);
+    std::string resource = "/printers/" + queue_;
+    ipp_t* response = cups_.cupsGetResponse(http_, resource.c_str());
+    if (response == nullptr) {
+      if (wait_->timed_out) return fail(kNoAnswer);
+      const char* answer = cups_.cupsLastErrorString();
+      if (cups_.cupsLastError() > IPP_STATUS_OK_CONFLICTING && answer != nullptr &&
+          *answer != '\0') {
+        return fail(answer);
+      }
+      int error = cups_.httpError(http_);
+      return fail(std::string("the print spooler did not take the job: ") +
+                  std::strerror(error != 0 ? error : EIO));
+    }
+    ipp_status_t status = cups_.ippGetStatusCode(response);
+    cups_.ippDelete(response);
+    if (status > IPP_STATUS_OK_CONFLICTING) return fail(spooler_reason(cups_, http_, *wait_));
+    int state = job_state(cups_, http_, *wait_, job_);
+    if (state == IPP_JSTATE_CANCELED) return fail("the job was cancelled on the print spooler");
+    if (state == IPP_JSTATE_ABORTED) return fail("the print spooler aborted the job");
+    if (state == 0) return fail(spooler_reason(cups_, http_, *wait_));
+    return true;
+  }
+
+  // Why sending failed: the answer the spooler sent before it stopped
+  // reading (a request too large, say) when there is one, else the error of
+  // the connection.
+  std::string answer_after_failure() {
+    std::string why = spooler_reason(cups_, http_, *wait_);
+    if (cups_.cupsLastError() > IPP_STATUS_OK_CONFLICTING && why != std::strerror(EPIPE) &&
+        why != std::strerror(ECONNRESET)) {
+      return why;
+    }
+    expect_answer(*wait_);
+    std::string resource = "/printers/" + queue_;
+    ipp_t* response = cups_.cupsGetResponse(http_, resource.c_str());
+    end_if_signalled();
+    if (response != nullptr) cups_.ippDelete(response);
+    const char* answer = cups_.cupsLastErrorString();
+    if (!wait_->timed_out && cups_.cupsLastError() > IPP_STATUS_OK_CONFLICTING &&
+        answer != nullptr && *answer != '\0' && std::string(answer) != std::strerror(EPIPE)) {
+      return answer;
+    }
+    return why;
+  }
+
   // Drops the connection, which leaves the job without its document, and
   // cancels the job on a connection of its own.
   void abandon() {
     cups_.httpClose(http_);
     http_ = nullptr;
-    cups_.cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), job_, 0);
+    cancel_job(cups_, queue_, job_);
+    unwatch_job();
   }
 
   const SpoolerLibrary& cups_;
   http_t* http_;
+  std::unique_ptr<SpoolerWait> wait_;  // where the connection's waits look
   std::string queue_;
   int job_;
+  uint64_t written_ = 0;
   bool failed_ = false;
 };
 
+// The queue that PRINTER or LPDEST names ("QUEUE" or "QUEUE/INSTANCE"), as
+// the spooler's own commands take it; empty when neither names one.
+std::string queue_from_environment() {
+  for (const char* variable : {"LPDEST", "PRINTER"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr) continue;
+    std::string name(value);
+    name = name.substr(0, name.find('/'));
+    if (!name.empty()) return name;
+    // An empty variable counts as unset, also for the client library.
+    unsetenv(variable);
+  }
+  return "";
+}
+
 }  // namespace
 
-std::unique_ptr<Destination> open_spooler_destination(const std::string& queue,
+std::unique_ptr<Destination> open_spooler_destination(const std::string& name,
+                                                      const std::string& queue,
                                                       const std::string& title, std::string& reason,
-                                                      bool& reached) {
-  reached = false;
+                                                      bool& fall_back) {
+  fall_back = false;
   const SpoolerLibrary* library = spooler_library(reason);
-  if (library == nullptr) return nullptr;
+  if (library == nullptr) {
+    fall_back = true;
+    return nullptr;
+  }
   const SpoolerLibrary& cups = *library;
+  auto wait = std::make_unique<SpoolerWait>();
+  wait->name = name;
+  watch_job(cups, "", 0);
   // cupsServer() follows CUPS_SERVER and the client configuration.
-  http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
-                                   cups.cupsEncryption(), 1, kConnectMilliseconds, nullptr);
+  http_t* http = connect_spooler(cups, *wait);
   if (http == nullptr) {
-    reason = std::string("the print spooler at ") + cups.cupsServer() +
-             " does not answer: " + spooler_reason(cups, nullptr);
+    end_if_signalled();
+    unwatch_job();
+    std::string server = cups.cupsServer();
+    reason = "the print spooler at " + server + " does not answer: " +
+             (server.starts_with("/") ? local_socket_error(server)
+                                      : spooler_reason(cups, nullptr, *wait));
+    fall_back = true;
     return nullptr;
   }
-  // A null name asks for the default queue, which honours PRINTER, LPDEST
-  // and the user's own default as well as the spooler's.
-  cups_dest_t* dest = cups.cupsGetNamedDest(http, queue.empty() ? nullptr : queue.c_str(), nullptr);
-  if (dest == nullptr) {
-    const char* answer = cups.cupsLastErrorString();
-    if (queue.empty()) {
-      reason = "the print spooler has no default queue";
-    } else if (answer != nullptr && *answer != '\0' &&
-               cups.cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-      reason = answer;
-    } else {
-      reason = "no print queue named " + queue;
+  auto give_up = [&](const std::string& why) {
+    cups.httpClose(http);
+    end_if_signalled();
+    unwatch_job();
+    reason = why;
+    return nullptr;
+  };
+  // A queue named by the user or by PRINTER or LPDEST must be there; only
+  // without one does the spooler's own default count.
+  std::string wanted = queue.empty() ? queue_from_environment() : queue;
+  std::string found = wanted;
+  if (!wanted.empty()) {
+    ipp_status_t status = ask_for_queue(cups, http, *wait, wanted);
+    if (wait->timed_out) return give_up(kNoAnswer);
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) return give_up("no print queue named " + wanted);
+    if (status > IPP_STATUS_OK_CONFLICTING) return give_up(spooler_reason(cups, http, *wait));
+  } else {
+    // The user's own default queue, else the spooler's.
+    expect_answer(*wait);
+    cups_dest_t* dest = cups.cupsGetNamedDest(http, nullptr, nullptr);
+    if (dest == nullptr) {
+      if (wait->timed_out) return give_up(kNoAnswer);
+      const char* answer = cups.cupsLastErrorString();
+      ipp_status_t error = cups.cupsLastError();
+      bool none = error == IPP_STATUS_ERROR_NOT_FOUND || error <= IPP_STATUS_OK_CONFLICTING;
+      if (!none && answer != nullptr && *answer != '\0') return give_up(answer);
+      fall_back = true;
+      return give_up("the print spooler has no default queue");
     }
-    cups.httpClose(http);
-    return nullptr;
+    found = dest->name;
+    cups.cupsFreeDests(1, dest);
   }
-  reached = true;
-  std::string name = dest->name;
-  cups.cupsFreeDests(1, dest);
 
-  int job = cups.cupsCreateJob(http, name.c_str(), title.c_str(), 0, nullptr);
-  if (job <= 0) {
-    reason = spooler_reason(cups, http);
-    cups.httpClose(http);
-    return nullptr;
-  }
+  expect_answer(*wait);
+  int job = cups.cupsCreateJob(http, found.c_str(), title.c_str(), 0, nullptr);
+  if (job <= 0) return give_up(spooler_reason(cups, http, *wait));
+  watch_job(cups, found, job);
   // Marked raw, so that no filter on the spooler changes a byte.
-  if (cups.cupsStartDocument(http, name.c_str(), job, title.c_str(), CUPS_FORMAT_RAW, 1) !=
+  expect_answer(*wait);
+  if (cups.cupsStartDocument(http, found.c_str(), job, title.c_str(), CUPS_FORMAT_RAW, 1) !=
       HTTP_STATUS_CONTINUE) {
-    reason = spooler_reason(cups, http);
+    reason = spooler_reason(cups, http, *wait);
     cups.httpClose(http);
-    cups.cupsCancelJob2(CUPS_HTTP_DEFAULT, name.c_str(), job, 0);
+    end_if_signalled();
+    cancel_job(cups, found, job);
+    unwatch_job();
     return nullptr;
   }
-  return std::make_unique<SpoolerDestination>(cups, http, name, job);
+  return std::make_unique<SpoolerDestination>(cups, http, std::move(wait), found, job);
 }

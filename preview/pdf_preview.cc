@@ -67,6 +67,8 @@ class PdfPreview : public Destination {
     return ok;
   }
 
+  bool confirms_at_close() const override { return true; }
+
   bool identity(uint64_t& device, uint64_t& inode) const override {
     return file_->identity(device, inode);
   }
@@ -130,11 +132,13 @@ class PdfPreview : public Destination {
 
 bool names_pdf_preview(const std::string& name) {
   if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) {
+  std::string lower = name;
+  for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return tail == ".pdf";
+  // A spooler queue or a network printer is a printer, whatever its name.
+  if (lower.starts_with("cups:") || lower.starts_with("socket://")) return false;
+  return lower.ends_with(".pdf");
 }
 
 std::unique_ptr<Destination> open_pdf_preview(const std::string& path, const PreviewLayout& layout,

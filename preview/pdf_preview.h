@@ -9,7 +9,8 @@
 #include "platform/destination.h"
 #include "preview/escp_interpreter.h"
 
-// True for a destination name that ends in ".pdf", in any case.
+// True for a destination name that ends in ".pdf", in any case, other than a
+// spooler queue ("CUPS:...") or a network printer ("socket://...").
 bool names_pdf_preview(const std::string& name);
 
 // Creates the file |path| (through the system's file destination, so that it

@@ -81,13 +81,15 @@ int run_program(const std::vector<std::string>& args) {
   if (destination_is_open(run.printer) && !close_destination(run.printer) && status == STATUS_OK) {
     status = report_write_failure(run);
   }
-  // The log keeps the files printed before the destination failed to take
-  // bytes; a destination that never opened printed nothing, and a lost table
-  // is not written over the old log. A list is rewritten only by a run that
-  // went through it.
-  bool save =
-      log ? status == STATUS_OK || (status == STATUS_DESTINATION_FAILED && !printer_not_open)
-          : list && status == STATUS_OK;
+  // The destination was closed, and so its output confirmed, before anything
+  // is saved. The log keeps the files printed before the destination failed
+  // to take bytes, when it confirms file by file; a destination that never
+  // opened printed nothing, a job that was not confirmed as a whole printed
+  // nothing either, and a lost table is not written over the old log. A list
+  // is rewritten only by a run that went through it.
+  bool save = log ? status == STATUS_OK || (status == STATUS_DESTINATION_FAILED &&
+                                            !printer_not_open && !run.printer.confirmed_at_close)
+                  : list && status == STATUS_OK;
   if (save && !save_log(run)) {
     if (status == STATUS_OK) status = STATUS_NOT_SAVED;
   }

@@ -1,11 +1,13 @@
 // A printer on the network for tests: a TCP listener on the loopback address
 // that takes one connection on a thread of its own and either keeps every
-// byte until the other side closes, or closes early after a few bytes.
+// byte until the other side closes, closes early after a few bytes, or
+// never reads at all (a printer out of paper).
 #ifndef VESK_TEST_SUPPORT_TEST_LISTENER_H_
 #define VESK_TEST_SUPPORT_TEST_LISTENER_H_
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,7 +19,10 @@ class TestListener {
  public:
   // With |close_after| >= 0 the listener closes the connection once it has
   // read that many bytes, leaving the rest unread (the peer then sees the
-  // connection reset); otherwise it reads until the peer closes.
+  // connection reset); with kNeverRead it reads nothing and holds the
+  // connection until it is destroyed; otherwise it reads until the peer
+  // closes.
+  static constexpr long kNeverRead = -2;
   explicit TestListener(long close_after = -1) : close_after_(close_after) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -51,6 +56,14 @@ class TestListener {
   void serve() {
     int connection = accept(listener_, nullptr, nullptr);
     if (connection < 0) return;
+    if (close_after_ == kNeverRead) {
+      // Held until the destructor shuts the listener, which ends the wait.
+      pollfd wait = {listener_, POLLIN, 0};
+      while (poll(&wait, 1, -1) < 0) {
+      }
+      close(connection);
+      return;
+    }
     std::array<char, 65536> buffer;
     for (;;) {
       size_t want = buffer.size();

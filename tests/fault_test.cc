@@ -264,3 +264,42 @@ TEST_F(FaultRun, AConsoleThatNobodyReadsNeverStopsARun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The run's own log or list is never its destination: nothing is printed
+// and the file is left as it was.
+TEST_F(FaultRun, TheRunsOwnLogOrListIsNeverTheDestination) {
+  write("a.c", "aaa\n");
+  const std::string list = "a.c\n";
+  struct Case {
+    std::string args;
+    std::string file;
+    std::string before;  // the file's bytes, empty when it does not exist
+    std::string reason;
+  } cases[] = {
+      {"/F:files.lst /PD:files.lst", "files.lst", list, "the list file of this run"},
+      {"/F:files.lst /PD:./files.lst", "files.lst", list, "the list file of this run"},
+      {"a.c /LF:run.log /PD:run.log", "run.log", "", "the log file of this run"},
+      {"a.c /LF:run.log /PD:run.log", "run.log", kLogA, "the log file of this run"},
+      {"a.c /LF:run.log /PD:./run.log", "run.log", kLogA, "the log file of this run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + " with " + (c.before.empty() ? "none" : c.before));
+    std::error_code ignored;
+    std::filesystem::remove(dir_ / c.file, ignored);
+    if (!c.before.empty()) write(c.file, c.before);
+    auto result = run(c.args + kPage);
+    EXPECT_EQ(result.status, 1);
+    std::string destination = c.args.substr(c.args.find("/PD:") + 4);
+    EXPECT_TRUE(result.out.ends_with("\nDestination " + destination + " could not be opened\n"))
+        << result.out;
+    EXPECT_EQ(result.err, "vesk: " + destination + ": " + c.reason + "\n");
+    EXPECT_EQ(exists(c.file), !c.before.empty());
+    if (!c.before.empty()) {
+      EXPECT_EQ(read(c.file), c.before);
+    }
+  }
+}
+
+}  // namespace

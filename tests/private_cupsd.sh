@@ -9,6 +9,9 @@
 #   private_cupsd.sh start DIR     start it and wait until it answers
 #   private_cupsd.sh stop DIR      stop it and wait until it is gone
 #   private_cupsd.sh wait DIR Q    wait until queue Q has no job left to do
+#
+# With LIMIT_REQUEST_BODY=N in the environment, start makes a spooler that
+# refuses requests larger than N bytes.
 set -euo pipefail
 command=$1
 R=$2
@@ -48,6 +51,7 @@ SystemGroup root
 EOC
   cat > "$R/etc/cupsd.conf" <<EOC
 LogLevel info
+${LIMIT_REQUEST_BODY:+LimitRequestBody $LIMIT_REQUEST_BODY}
 Listen $R/cups.sock
 Browsing No
 WebInterface No

@@ -1,7 +1,15 @@
 // End-to-end: printing through a real print spooler, a private one that the
 // fixture starts for these tests (tests/private_cupsd.sh) with its own
 // socket, and through a network printer played by a listener in the test.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -130,6 +138,45 @@ class Spooler : public e2e::ProgramTest {
     return read("file.prn");
   }
 
+  // Starts a list run of |files| files to CUPS:|queue| in the background,
+  // with the environment |environment|; once |printed| files are printed,
+  // runs |action| ("$P" in it is the program's process). Returns the run.
+  e2e::RunResult list_run_with(const std::string& queue, int files, int printed,
+                               const std::string& action, const std::string& environment) {
+    std::string list;
+    for (int i = 0; i < files; ++i) {
+      std::string name = "f" + std::to_string(i) + ".c";
+      write(name, "int f" + std::to_string(i) + "; " + std::string(600, 'x') + "\n");
+      list += name + "\n";
+    }
+    write("files.lst", list);
+    // The list run shows each file's status before its pause. The console
+    // file exists before the program starts, so that the first look at it
+    // never misses it.
+    write(".script", ": > .stdout\n'" + binary_ + "' /F:files.lst /PD:CUPS:" + queue +
+                         " > .stdout 2> .stderr & P=$!\n"
+                         "while [ \"$(grep -c Printed .stdout)\" -lt " +
+                         std::to_string(printed) +
+                         " ] && kill -0 $P 2> /dev/null; do sleep 0.05; done\n" + action +
+                         "\nwait $P; echo $? > .status\n");
+    EXPECT_EQ(shell("cd '" + dir_.string() + "' && env -i PATH=/usr/bin:/bin:/usr/sbin:/sbin " +
+                    environment + " sh .script"),
+              0);
+    e2e::RunResult result;
+    result.out = read(".stdout");
+    result.err = read(".stderr");
+    result.status = std::atoi(read(".status").c_str());
+    EXPECT_EQ(read("files.lst"), list);  // never rewritten by a job that did not print
+    return result;
+  }
+
+  // The jobs still to be done on the spooler at |server|.
+  static std::string queued(const std::string& server) {
+    std::string path = root_ + "/queued.txt";
+    shell("CUPS_SERVER='" + server + "' lpstat -o > '" + path + "' 2>&1");
+    return slurp(path);
+  }
+
   static inline std::string root_;
   static inline bool ready_ = false;
 };
@@ -248,6 +295,138 @@ TEST_F(Spooler, NoDefaultQueueFallsBackToTheDevices) {
       << (result.out + result.err);
 }
 
+// A job that the spooler did not take whole fails, logs nothing, leaves
+// nothing queued; an ending signal cancels the job and ends the program by
+// that signal.
+TEST_F(Spooler, JobThatIsNotConfirmedIsAWriteFailureAndIsCancelled) {
+  std::string limited = (dir_ / "lim").string();
+  fs::create_directories(limited);
+  ASSERT_EQ(shell("LIMIT_REQUEST_BODY=4000 '" + kScript + "' start '" + limited + "' > /dev/null"),
+            0);
+  const std::string limited_env = "CUPS_SERVER='" + limited + "/cups.sock'";
+  ASSERT_EQ(shell(limited_env + " lpadmin -p lim -E -v 'vesksink:" + limited + "/out/lim.prn'"), 0);
+  std::string admin = "CUPS_SERVER='" + server() + "' lpadmin ";
+  ASSERT_EQ(shell(admin + "-p c1 -E -v 'vesksink:" + root_ + "/out/c1.prn'"), 0);
+  ASSERT_EQ(shell(admin + "-p c2 -E -v 'vesksink:" + root_ + "/out/c2.prn'"), 0);
+  ASSERT_EQ(shell(admin + "-p c3 -E -v 'vesksink:" + root_ + "/out/c3.prn'"), 0);
+  struct Case {
+    std::string queue;
+    std::string action;
+    std::string server;
+    int status;
+    std::string reason;  // the start of standard error
+  } cases[] = {
+      {"c1", "CUPS_SERVER='" + server() + "' cancel -a c1", server(), 1,
+       "vesk: CUPS:c1: the job was cancelled on the print spooler\n"},
+      {"c2", "CUPS_SERVER='" + server() + "' lpadmin -x c2", server(), 1, "vesk: CUPS:c2: "},
+      {"lim", "", limited + "/cups.sock", 1, "vesk: CUPS:lim: Request Entity Too Large\n"},
+      {"c3", "kill -TERM $P", server(), 128 + SIGTERM, ""},
+      {"lim", "kill -KILL $(cat '" + limited + "/cupsd.pid')", limited + "/cups.sock", 1,
+       "vesk: CUPS:lim: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queue + ": " + c.action);
+    auto result = list_run_with(c.queue, 8, 2, c.action, "CUPS_SERVER='" + c.server + "'");
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_TRUE(result.err.starts_with(c.reason)) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), c.reason.empty() ? 0 : 1)
+        << result.err;
+    if (c.status == 1) {
+      EXPECT_TRUE(result.out.ends_with("\nDestination CUPS:" + c.queue + " could not be written\n"))
+          << result.out;
+    } else {
+      EXPECT_EQ(result.out.find("could not be written"), std::string::npos) << result.out;
+    }
+    if (c.action.find("KILL") == std::string::npos) {
+      EXPECT_EQ(queued(c.server), "");
+    }
+  }
+  shell("'" + kScript + "' stop '" + limited + "'");
+}
+
+// PRINTER and LPDEST are followed as the spooler's own commands follow them;
+// an empty one counts as unset. A queue is never a preview.
+TEST_F(Spooler, QueueNamedByTheEnvironmentMustExist) {
+  const std::string expected = printed_to_file("a.c /N");
+  struct Case {
+    std::string destination;
+    std::string environment;
+    std::string queue;   // where the job goes, when it prints
+    std::string reason;  // standard error, when it does not
+  } cases[] = {
+      {"PRN", "PRINTER=nosuch", "", "vesk: PRN: no print queue named nosuch\n"},
+      {"CUPS:", "LPDEST=nosuch PRINTER=raw", "", "vesk: CUPS:: no print queue named nosuch\n"},
+      {"PRN", "PRINTER= LPDEST=", "dflt", ""},
+      {"PRN", "LPDEST=raw PRINTER=dflt", "raw", ""},
+      {"CUPS:x.pdf", "", "", "vesk: CUPS:x.pdf: no print queue named x.pdf\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination + " " + c.environment);
+    if (!c.queue.empty()) forget(c.queue);
+    auto result = run("a.c /N /PD:" + c.destination, env() + " " + c.environment);
+    EXPECT_EQ(result.err, c.reason);
+    if (c.queue.empty()) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_TRUE(result.out.ends_with("\nDestination " + c.destination + " could not be opened\n"))
+          << result.out;
+    } else {
+      EXPECT_EQ(result.status, 0) << result.out;
+      EXPECT_EQ(delivered(c.queue), expected);
+    }
+  }
+  EXPECT_EQ(queued(server()), "");
+}
+
+TEST_F(Spooler, JobWithNothingInItIsNotSentAndSucceeds) {
+  write("plain.def", "* no commands\n");
+  write("empty.c", "");
+  auto result = run("empty.c /PF:plain.def /PD:CUPS:raw", env());
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(queued(server()), "");
+}
+
+// The reason for a spooler that cannot be reached is the system's own; one
+// that takes the connection and never answers is waited for no longer than
+// a signal comes.
+TEST_F(Spooler, SpoolerThatCannotBeReachedGivesTheSystemsReason) {
+  write("regular", "");
+  struct Case {
+    std::string server;
+    std::string reason;
+  } cases[] = {
+      {(dir_ / "nosuch.sock").string(), "No such file or directory"},
+      {(dir_ / "regular").string(), "Connection refused"},
+  };
+  for (const Case& c : cases) {
+    auto result = run("a.c /PD:CUPS:q1", "CUPS_SERVER='" + c.server + "'");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "vesk: CUPS:q1: the print spooler at " + c.server +
+                              " does not answer: " + c.reason + "\n");
+  }
+  // A socket that is listened on but never accepted from: the connection is
+  // made, and no answer ever comes.
+  const std::string mute = (dir_ / "mute.sock").string();
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(mute.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, mute.data(), mute.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  write(".script", "'" + binary_ +
+                       "' a.c /PD:PRN > .stdout 2> .stderr & P=$!\n"
+                       "sleep 1; kill -TERM $P; wait $P; echo $? > .status\n");
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(shell("cd '" + dir_.string() + "' && env -i PATH=/usr/bin:/bin CUPS_SERVER='" + mute +
+                  "' PRINTER=q1 sh .script"),
+            0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  close(listener);
+  EXPECT_EQ(std::atoi(read(".status").c_str()), 128 + SIGTERM);
+  EXPECT_EQ(read(".stderr"), "");
+}
+
 class NetworkPrinter : public e2e::ProgramTest {
  protected:
   void SetUp() override {
@@ -279,6 +458,61 @@ TEST_F(NetworkPrinter, NoListenerCannotBeOpened) {
   EXPECT_EQ((result.out + result.err), kBanner + "          a.c\r\nDestination " + name +
                                            " could not be opened\nvesk: " + name + ": 127.0.0.1:" +
                                            std::to_string(port) + ": Connection refused\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Addresses that name no port, and a printer that resets the connection
+// before it took every byte: nothing counts as printed, nothing is logged.
+TEST_F(NetworkPrinter, FaultsOfTheAddressOrThePrinterAreFailures) {
+  write("b.c", std::string(200, 'b') + "\n");
+  TestListener resets(165);
+  ASSERT_NE(resets.port(), 0);
+  const std::string reset_name = "socket://127.0.0.1:" + std::to_string(resets.port());
+  struct Case {
+    std::string destination;
+    std::string failure;  // the end of standard output
+    std::string reason;   // standard error
+  } cases[] = {
+      {"socket://127.0.0.1:74636", "opened", "127.0.0.1:74636: port out of range"},
+      {"socket://127.0.0.1:65536", "opened", "127.0.0.1:65536: port out of range"},
+      {"socket://127.0.0.1:0", "opened", "127.0.0.1:0: port out of range"},
+      {"socket://127.0.0.1:91x", "opened", "127.0.0.1:91x: not a port number"},
+      {reset_name, "written", "the printer reset the connection"},
+  };
+  for (const Case& c : cases) {
+    auto result = run("'*.c' /LF:run.log /PD:" + c.destination);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.out.ends_with("\nDestination " + c.destination + " could not be " +
+                                     c.failure + "\n"))
+        << result.out;
+    EXPECT_EQ(result.err, "vesk: " + c.destination + ": " + c.reason + "\n");
+    EXPECT_FALSE(exists("run.log")) << c.destination;
+  }
+}
+
+// The one slow test: a printer that takes nothing is waited for, the user is
+// told after 10 s, and an ending signal still ends the program.
+TEST_F(NetworkPrinter, PrinterThatTakesNothingIsWaitedForAndSaidSo) {
+  std::string lines;
+  for (int i = 0; i < 300000; ++i) lines += "line of a long listing that no printer takes\n";
+  write("big.c", lines);
+  TestListener silent(TestListener::kNeverRead);
+  ASSERT_NE(silent.port(), 0);
+  const std::string name = "socket://127.0.0.1:" + std::to_string(silent.port());
+  write(".script", "'" + binary_ + "' big.c /PD:" + name +
+                       " > .stdout 2> .stderr & P=$!\n"
+                       "i=0; while [ ! -s .stderr ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); "
+                       "done\n"
+                       "kill -TERM $P; wait $P; echo $? > .status\n");
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && sh .script").c_str()), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(read(".stderr"),
+            "vesk: " + name + ": waiting: the printer has taken nothing for 10 s\n");
+  EXPECT_EQ(std::atoi(read(".status").c_str()), 128 + SIGTERM);
 }
 
 }  // namespace

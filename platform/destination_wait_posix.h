@@ -1,0 +1,93 @@
+// Writing to a printer that may stop taking bytes for a long time (out of
+// paper, say): the descriptor is non-blocking and the wait is a poll, so that
+// the program can say that it waits and still ends on a signal. Shared by the
+// device and socket destinations; only the platform layer uses it.
+#ifndef VESK_PLATFORM_DESTINATION_WAIT_POSIX_H_
+#define VESK_PLATFORM_DESTINATION_WAIT_POSIX_H_
+
+#include <poll.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/signals_posix.h"
+
+// How long a printer may take nothing before the user is told, once.
+constexpr auto kPrinterQuietTime = std::chrono::seconds(10);
+constexpr char kPrinterQuietNotice[] = "waiting: the printer has taken nothing for 10 s";
+
+// The last progress of one destination and whether the user was told.
+struct PrinterWatch {
+  std::string name;  // the destination as the user named it
+  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+  bool told = false;
+};
+
+// Notes that the printer took bytes.
+inline void printer_progress(PrinterWatch& watch) {
+  watch.since = std::chrono::steady_clock::now();
+}
+
+// Waits up to |milliseconds| for |descriptor| to show |events|; tells the user
+// once when the printer has taken nothing for a while. The poll's result.
+inline int poll_printer(int descriptor, short events, int milliseconds, PrinterWatch& watch,
+                        short& revents) {
+  pollfd wait = {descriptor, events, 0};
+  int ready = poll(&wait, 1, milliseconds);
+  end_if_signalled();
+  revents = wait.revents;
+  if (ready == 0 && !watch.told &&
+      std::chrono::steady_clock::now() - watch.since >= kPrinterQuietTime) {
+    watch.told = true;
+    console_reason(watch.name, kPrinterQuietNotice);
+  }
+  return ready;
+}
+
+// Hands all of |bytes| to |write_some| (shaped like write(2)) on the
+// non-blocking |descriptor|, waiting while it takes nothing, for as long as
+// it takes. False on failure, with the reason: the system's error text, or
+// |reset| for a connection that the other side reset.
+template <typename WriteSome>
+bool write_all_waiting(int descriptor, std::string_view bytes, WriteSome write_some,
+                       PrinterWatch& watch, std::string& reason) {
+  constexpr int kStepMilliseconds = 1000;
+  const char* rest = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = write_some(rest, left);
+    if (written < 0) {
+      if (errno == EINTR) {
+        end_if_signalled();
+        continue;
+      }
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        short revents = 0;
+        if (poll_printer(descriptor, POLLOUT, kStepMilliseconds, watch, revents) < 0 &&
+            errno != EINTR) {
+          reason = std::strerror(errno);
+          return false;
+        }
+        continue;
+      }
+      reason = std::strerror(errno);
+      return false;
+    }
+    if (written == 0) {
+      reason = std::strerror(EIO);
+      return false;
+    }
+    printer_progress(watch);
+    rest += written;
+    left -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+#endif  // VESK_PLATFORM_DESTINATION_WAIT_POSIX_H_
