@@ -43,6 +43,11 @@ class PdfPreview : public Destination {
       if (printer_.page_ready) {
         if (!emit_page()) return false;
         start_next_page(printer_);
+      } else if (printer_.page.full) {
+        // What the page holds goes on a sheet of its own; the page goes on
+        // on the next.
+        if (!emit_page()) return false;
+        clear_page_content(printer_.page);
       }
     }
     return true;
@@ -109,8 +114,9 @@ class PdfPreview : public Destination {
   // Draws the printer's page and closes it as a page of the PDF.
   bool emit_page() {
     const PrintedPage& page = printer_.page;
-    draw_.cairo_pdf_surface_set_size(surface_, page.width * kPointsPerInch,
-                                     page.length * kPointsPerInch / kVerticalUnits);
+    SheetSize sheet = preview_sheet(page);
+    draw_.cairo_pdf_surface_set_size(surface_, sheet.width * kPointsPerInch,
+                                     sheet.length * kPointsPerInch);
     draw_printed_page(cr_, fonts_, page);
     draw_.cairo_show_page(cr_);
     return check();
