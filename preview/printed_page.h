@@ -17,8 +17,8 @@ constexpr int kVerticalUnits = 360;
 constexpr double kLeftEdge = 0.25;  // inches
 
 // A page holds this many characters at most (some 20 MB with what drawing
-// them takes); a page of text has some ten thousand.
-constexpr size_t kPageCellBudget = size_t{1} << 19;
+// them takes); a page of text holds some five thousand.
+constexpr size_t kPageCellBudget = size_t{1} << 17;
 
 // style of a run
 enum : uint8_t {
