@@ -51,7 +51,8 @@ class PdfPreview : public Destination {
         // each sheet of the file takes stops growing with the input.
         printer_.page_ready = false;
         printer_.page.length = std::max(printer_.page.length, printer_.form_length);
-      } else if (printer_.page_ready) {
+      }
+      if (printer_.page_ready) {
         if (!emit_page()) return false;
         start_next_page(printer_);
       } else if (printer_.page.full) {
