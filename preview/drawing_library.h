@@ -32,6 +32,9 @@
   X(cairo_pdf_surface_create_for_stream)   \
   X(cairo_pdf_surface_set_size)            \
   X(cairo_rectangle)                       \
+  X(cairo_restore)                         \
+  X(cairo_save)                            \
+  X(cairo_scale)                           \
   X(cairo_scaled_font_create)              \
   X(cairo_scaled_font_destroy)             \
   X(cairo_scaled_font_text_to_glyphs)      \

@@ -121,12 +121,34 @@ double cell_width(const EscpPrinter& p) {
   return cell;
 }
 
+// The form length of the run's paper.
+int layout_form_length(const PreviewLayout& layout) {
+  int length = static_cast<int>(std::lround(layout.page_length * kVerticalUnits));
+  return length < 1 ? 1 : length;
+}
+
+void complete_page(EscpPrinter& p) { p.page_ready = true; }
+
+// A new form length. The page being printed ends at the current line, with
+// what is printed on it, and a page of the new length begins there, the
+// current line its top of form. Paper that nothing was printed on is no page.
+void set_form_length(EscpPrinter& p, int length) {
+  p.form_length = length;
+  if (!p.page.inked) {
+    p.page.length = length;
+    p.y = 0;
+    return;
+  }
+  bool line_has_ink = line_inked(p.page, p.y);
+  p.page.length = p.y + (line_has_ink ? p.line_spacing : 0);
+  if (p.page.length < 1) p.page.length = 1;
+  complete_page(p);
+  p.y = 0;
+}
+
 // The modes that the reset command and power-on restore; paper position and
 // page content stay.
 void reset_modes(EscpPrinter& p) {
-  p.form_length = static_cast<int>(std::lround(p.layout.page_length * kVerticalUnits));
-  if (p.form_length < 1) p.form_length = 1;
-  p.page.length = p.form_length;
   p.line_spacing = kVerticalUnits / 6;
   p.left_margin = 0;
   p.pitch = 10;
@@ -137,8 +159,6 @@ void reset_modes(EscpPrinter& p) {
   p.italic_table = false;
   p.upper_controls = false;
 }
-
-void complete_page(EscpPrinter& p) { p.page_ready = true; }
 
 // Moves the paper |units| on; the page is complete when its form ends.
 void advance_paper(EscpPrinter& p, int units) {
@@ -175,23 +195,7 @@ bool switched_on(unsigned char n) { return (n & 1) != 0; }
 // Prints |glyph| in the next cell.
 void print_cell(EscpPrinter& p, char32_t glyph, uint8_t extra_style) {
   double cell = cell_width(p);
-  uint8_t style = static_cast<uint8_t>(p.style | extra_style);
-  std::vector<PrintedRun>& runs = p.page.runs;
-  bool joins = false;
-  if (!runs.empty()) {
-    const PrintedRun& last = runs.back();
-    joins =
-        last.y == p.y && last.style == style && std::fabs(last.cell - cell) < kSamePlace &&
-        std::fabs(last.x + last.cell * static_cast<double>(last.text.size()) - p.x) < kSamePlace;
-  }
-  if (joins) {
-    runs.back().text.push_back(glyph);
-    p.page_inked = true;
-  } else if (glyph != U' ' || (style & PRINT_UNDERLINE)) {
-    // A blank that would begin a run leaves no ink.
-    runs.push_back(PrintedRun{p.x, p.y, cell, style, std::u32string(1, glyph)});
-    p.page_inked = true;
-  }
+  put_glyph(p.page, p.x, p.y, cell, static_cast<uint8_t>(p.style | extra_style), glyph);
   p.x += cell;
 }
 
@@ -201,9 +205,12 @@ void run_command(EscpPrinter& p, const std::string& c) {
   unsigned char code = static_cast<unsigned char>(c[0]);
   auto param = [&c](size_t i) { return static_cast<unsigned char>(c[i]); };
   switch (code) {
-    case '@':
+    case '@': {
       reset_modes(p);
+      int length = layout_form_length(p.layout);
+      if (length != p.form_length) set_form_length(p, length);
       break;
+    }
     case 'E':
       set_style(p, PRINT_BOLD, true);
       break;
@@ -278,14 +285,7 @@ void run_command(EscpPrinter& p, const std::string& c) {
       break;
     case 'C': {
       int length = param(1) != 0 ? param(1) * p.line_spacing : param(2) * kVerticalUnits;
-      if (length > 0) {
-        p.form_length = length;
-        p.page.length = length;
-        if (p.y >= p.form_length) {
-          complete_page(p);
-          p.y %= p.form_length;
-        }
-      }
+      if (length > 0) set_form_length(p, length);
       break;
     }
     case 't':
@@ -297,9 +297,13 @@ void run_command(EscpPrinter& p, const std::string& c) {
     case '7':
       p.upper_controls = false;
       break;
-    case 'l':
-      p.left_margin = param(1) / static_cast<double>(p.pitch);
+    case 'l': {
+      // A margin beyond the widest paper is ignored, as one beyond the
+      // carriage is.
+      double margin = param(1) / static_cast<double>(p.pitch);
+      if (kLeftEdge + margin < kLargestSheet) p.left_margin = margin;
       break;
+    }
     case '$':
       p.x = kLeftEdge + p.left_margin + word(c, 1) / 60.0;
       break;
@@ -478,6 +482,7 @@ void reset_escp_printer(EscpPrinter& printer, const PreviewLayout& layout) {
   printer = EscpPrinter{};
   printer.layout = layout;
   reset_modes(printer);
+  printer.form_length = layout_form_length(layout);
   printer.x = kLeftEdge;
   printer.y = 0;
   start_next_page(printer);
@@ -486,7 +491,7 @@ void reset_escp_printer(EscpPrinter& printer, const PreviewLayout& layout) {
 size_t feed_escp_printer(EscpPrinter& printer, std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     take_byte(printer, static_cast<unsigned char>(bytes[i]));
-    if (printer.page_ready) return i + 1;
+    if (printer.page_ready || printer.page.full) return i + 1;
   }
   return bytes.size();
 }
@@ -494,9 +499,8 @@ size_t feed_escp_printer(EscpPrinter& printer, std::string_view bytes) {
 void start_next_page(EscpPrinter& printer) {
   printer.page.width = printer.layout.page_width;
   printer.page.length = printer.form_length;
-  printer.page.runs.clear();
-  printer.page_inked = false;
+  clear_page_content(printer.page);
   printer.page_ready = false;
 }
 
-bool last_page_pending(const EscpPrinter& printer) { return printer.page_inked; }
+bool last_page_pending(const EscpPrinter& printer) { return printer.page.inked; }

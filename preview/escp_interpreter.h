@@ -1,6 +1,6 @@
 // A small virtual ESC/P printer: it takes the bytes that a printer would
-// receive and turns them into pages of printed character runs. It draws
-// nothing; pdf_render.h puts its pages on paper.
+// receive and prints them on pages (printed_page.h). It never wraps a line:
+// the paper is as wide as the widest line needs.
 #ifndef VESK_PREVIEW_ESCP_INTERPRETER_H_
 #define VESK_PREVIEW_ESCP_INTERPRETER_H_
 
@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "preview/printed_page.h"
+
 // The paper and character set that the run implies.
 struct PreviewLayout {
   double page_width = 8.5;    // inches
@@ -16,35 +18,6 @@ struct PreviewLayout {
   // The glyphs of the bytes 128 to 255 in the graphics character table, as 128
   // Unicode code points; empty means code page 437.
   std::u32string upper_half;
-};
-
-// The printer works in steps of 1/360 inch vertically.
-constexpr int kVerticalUnits = 360;
-
-// The left edge of the printable area, as on a tractor-fed printer.
-constexpr double kLeftEdge = 0.25;  // inches
-
-// style of a run
-enum : uint8_t {
-  PRINT_BOLD = 0x01,
-  PRINT_ITALIC = 0x02,
-  PRINT_DOUBLE_STRIKE = 0x04,
-  PRINT_UNDERLINE = 0x08,
-};
-
-// Characters printed side by side in one style: one code point per cell.
-struct PrintedRun {
-  double x = 0;       // left edge of the first cell, inches from the paper's left edge
-  int y = 0;          // top of the line, in vertical units from the top of the page
-  double cell = 0.1;  // width of one cell, inches
-  uint8_t style = 0;
-  std::u32string text;
-};
-
-struct PrintedPage {
-  double width = 8.5;                // inches
-  int length = 11 * kVerticalUnits;  // vertical units
-  std::vector<PrintedRun> runs;
 };
 
 // What the printer holds between two bytes. Reset by reset_escp_printer.
@@ -76,7 +49,6 @@ struct EscpPrinter {
   uint32_t define_left = 0;  // user-defined characters still to pass over
 
   PrintedPage page;         // the page being printed on
-  bool page_inked = false;  // something was printed on it
   bool page_ready = false;  // it is complete; take it and call start_next_page
 };
 
@@ -84,9 +56,10 @@ struct EscpPrinter {
 // an empty page.
 void reset_escp_printer(EscpPrinter& printer, const PreviewLayout& layout);
 
-// Interprets |bytes| in order. Stops after the byte that completes a page and
-// returns the number of bytes taken; the caller takes printer.page, calls
-// start_next_page and feeds the rest.
+// Interprets |bytes| in order. Stops after the byte that completes a page, or
+// that fills it (printer.page.full), and returns the number of bytes taken.
+// The caller takes printer.page, calls start_next_page (or, for a full page,
+// clear_page_content) and feeds the rest.
 size_t feed_escp_printer(EscpPrinter& printer, std::string_view bytes);
 
 // Begins the next, empty page after a completed one.

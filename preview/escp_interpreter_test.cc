@@ -105,6 +105,44 @@ TEST(EscpPrinter, FormLengthFromTheLayoutAndFromEscC) {
   EXPECT_EQ(pages[0].length, 11 * 360);
 }
 
+TEST(EscpPrinter, EscCAndAResetThatChangesTheFormEndThePageAtTheCurrentLine) {
+  // Three lines, then ESC C 2: the page ends below them and pages of two
+  // lines begin at the current line; what is printed on it stays.
+  std::vector<PrintedPage> pages = print(repeat("x\r\n", 3) + "y" + kEsc + "C\x02z\r\nw\r\nv");
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].length, 4 * 60);
+  EXPECT_EQ(pages[0].runs.back().text, U"y");
+  EXPECT_EQ(pages[0].runs.back().y, 3 * 60);
+  EXPECT_EQ(pages[1].length, 2 * 60);
+  EXPECT_EQ(pages[1].runs[0].text, U"z");
+  EXPECT_EQ(pages[1].runs[0].y, 0);
+  EXPECT_DOUBLE_EQ(pages[1].runs[0].x, 0.35);
+  EXPECT_EQ(pages[2].runs[0].text, U"v");
+  // A reset after ESC C 255 brings the 11-inch form back below the last line.
+  std::string stream = kEsc + "C\xff" + repeat("x\r\n", 600) + kEsc + "@" + repeat("x\r\n", 66);
+  pages = print(stream);
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_EQ(pages[2].length, 90 * 60);
+  EXPECT_EQ(pages[2].runs.size(), 90u);
+  EXPECT_EQ(pages[3].length, 11 * 360);
+  EXPECT_EQ(pages[3].runs.size(), 66u);
+}
+
+TEST(EscpPrinter, LinesNeverWrapAndTheOverprintedLinesOfSpacingZeroStayOnePage) {
+  std::vector<PrintedPage> pages = print(kEsc + "$\xff\xff" + "far");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_DOUBLE_EQ(pages[0].right, 0.25 + 65535 / 60.0 + 0.3);
+  // 20000 different lines printed over one another stay within the page.
+  std::string stream = kEsc + "3" + std::string(1, '\0');
+  for (int i = 0; i < 20000; ++i) stream += "int line" + std::to_string(i) + " = 0;\r\n";
+  pages = print(stream);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_FALSE(pages[0].full);
+  EXPECT_LT(pages[0].cells, kPageCellBudget);
+  merge_overprinting(pages[0]);
+  EXPECT_LT(pages[0].cells, 200u);
+}
+
 TEST(EscpPrinter, FormFeedEndsThePageAndTheRestOfTheLineGoesOnTheNext) {
   std::vector<PrintedPage> pages = print("abc\fdef\r\n");
   ASSERT_EQ(pages.size(), 2u);

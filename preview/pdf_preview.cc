@@ -1,5 +1,6 @@
 #include "preview/pdf_preview.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@ namespace {
 constexpr size_t kOutputBuffer = 64 * 1024;
 
 constexpr double kPointsPerInch = 72.0;
+
+// The PDF keeps a little memory for every sheet until the file is complete;
+// no more sheets than this are made of whole pages.
+constexpr size_t kMostSheets = 200000;
 
 class PdfPreview : public Destination {
  public:
@@ -40,9 +45,21 @@ class PdfPreview : public Destination {
     while (!bytes.empty()) {
       size_t taken = feed_escp_printer(printer_, bytes);
       bytes.remove_prefix(taken);
+      if (printer_.page_ready && sheets_ >= kMostSheets) {
+        // Past the most sheets, the pages are printed over one another on
+        // the last: every character stays in the text, and the memory that
+        // each sheet of the file takes stops growing with the input.
+        printer_.page_ready = false;
+        printer_.page.length = std::max(printer_.page.length, printer_.form_length);
+      }
       if (printer_.page_ready) {
         if (!emit_page()) return false;
         start_next_page(printer_);
+      } else if (printer_.page.full) {
+        // What the page holds goes on a sheet of its own; the page goes on
+        // on the next.
+        if (!emit_page()) return false;
+        clear_page_content(printer_.page);
       }
     }
     return true;
@@ -111,10 +128,12 @@ class PdfPreview : public Destination {
   // Draws the printer's page and closes it as a page of the PDF.
   bool emit_page() {
     const PrintedPage& page = printer_.page;
-    draw_.cairo_pdf_surface_set_size(surface_, page.width * kPointsPerInch,
-                                     page.length * kPointsPerInch / kVerticalUnits);
+    SheetSize sheet = preview_sheet(page);
+    draw_.cairo_pdf_surface_set_size(surface_, sheet.width * kPointsPerInch,
+                                     sheet.length * kPointsPerInch);
     draw_printed_page(cr_, fonts_, page);
     draw_.cairo_show_page(cr_);
+    ++sheets_;
     return check();
   }
 
@@ -126,6 +145,7 @@ class PdfPreview : public Destination {
   cairo_t* cr_ = nullptr;
   std::string output_;
   bool write_failed_ = false;
+  size_t sheets_ = 0;
 };
 
 }  // namespace

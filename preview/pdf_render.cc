@@ -1,5 +1,6 @@
 #include "preview/pdf_render.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -147,8 +148,17 @@ void release_preview_fonts(PreviewFonts& fonts) {
   }
 }
 
+SheetSize preview_sheet(const PrintedPage& page) {
+  // The baseline of the lowest line stays on the sheet.
+  int depth = static_cast<int>(std::ceil(kBaseline * kVerticalUnits / kPointsPerInch));
+  return sheet_for(page, depth);
+}
+
 void draw_printed_page(cairo_t* cr, PreviewFonts& fonts, const PrintedPage& page) {
   const DrawingLibrary& draw = *fonts.library;
+  draw.cairo_save(cr);
+  SheetSize sheet = preview_sheet(page);
+  if (sheet.scale != 1.0) draw.cairo_scale(cr, sheet.scale, sheet.scale);
   draw.cairo_set_source_rgb(cr, 0, 0, 0);
   std::vector<cairo_glyph_t> glyphs;
   for (const PrintedRun& run : page.runs) {
@@ -177,4 +187,5 @@ void draw_printed_page(cairo_t* cr, PreviewFonts& fonts, const PrintedPage& page
       draw.cairo_fill(cr);
     }
   }
+  draw.cairo_restore(cr);
 }

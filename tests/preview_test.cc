@@ -27,9 +27,9 @@ constexpr const char* kEscp =
     "6LPI 1BH 32H\n"
     "8LPI 1BH 30H\n";
 
-std::string numbered_lines(int count) {
+std::string numbered_lines(int count, int first = 1) {
   std::string text;
-  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
+  for (int i = first; i < first + count; ++i) text += "line " + std::to_string(i) + "\n";
   return text;
 }
 
@@ -208,6 +208,64 @@ TEST_F(Preview, UnknownCommandsInTheTextPrintNoParameters) {
   preview("x\x1b?KAy\x1bX\x01HAz\n", "");
   std::string text = tool("pdftotext out.pdf -");
   EXPECT_EQ(text.substr(0, text.find('\n')), "xyz");
+}
+
+// Every character that is not a blank, in order.
+std::string ink_of(const std::string& text) {
+  std::string ink;
+  for (char c : text) {
+    if (c != ' ' && c != '\n' && c != '\f' && c != '\r') ink += c;
+  }
+  return ink;
+}
+
+TEST_F(Preview, NoPrintedCharacterIsLost) {
+  std::string short_form = numbered_lines(50) +
+                           "\x1b"
+                           "C\x1e" +
+                           numbered_lines(70, 51);
+  std::string long_form =
+      "\x1b"
+      "C\xff" +
+      numbered_lines(600);
+  struct Case {
+    std::string name;
+    std::string definition;
+    std::string source;
+    std::string switches;
+    std::string second_page;  // its first words; empty: not checked
+  } cases[] = {
+      // The page ends where ESC C 30 comes and pages of 30 lines follow.
+      {"ESC C mid-page", kEscp, short_form, "", "line 51"},
+      // Pages of 255 lines, and a reset after the file that brings the form
+      // back to 11 inches below the last line.
+      {"ESC C 255, reset after", "INIT 1BH 40H\nRESTORE 1BH 40H\n", long_form, "", ""},
+      // The text stands 20 inches from the edge: the page is as wide.
+      {"/LM:20i", kEscp, numbered_lines(30), "/LM:20i", ""},
+  };
+  for (const Case& c : cases) {
+    write("escp.def", c.definition);
+    write("a.c", c.source);
+    RunResult result = run("a.c /PF:escp.def /PD:out.pdf " + c.switches);
+    ASSERT_EQ(result.status, 0) << c.name << result.out;
+    // The source without its ESC C commands.
+    std::string expected = c.source;
+    for (size_t at; (at = expected.find('\x1b')) != std::string::npos;) expected.erase(at, 3);
+    EXPECT_EQ(ink_of(tool("pdftotext -layout out.pdf -")), ink_of(expected)) << c.name;
+    if (!c.second_page.empty()) {
+      std::string second = words_by_line(tool("pdftotext -f 2 -l 2 -layout out.pdf -"));
+      EXPECT_EQ(second.substr(0, second.find('\n')), c.second_page) << c.name;
+    }
+  }
+  // Each page of the 20-inch margin is wide enough for its text.
+  std::istringstream sizes(tool("pdfinfo -f 1 -l 1 out.pdf"));
+  std::string line;
+  double width = 0;
+  while (std::getline(sizes, line)) {
+    if (line.rfind("Page    1 size:", 0) == 0) width = std::stod(line.substr(15));
+  }
+  EXPECT_GT(width, 20.25 * 72);
+  EXPECT_LE(width, 200 * 72);
 }
 
 TEST_F(Preview, APreviewThatCannotBeMadeIsADestinationThatCannotBeOpened) {

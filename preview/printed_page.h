@@ -1,0 +1,88 @@
+// The page that a virtual printer prints on: runs of characters at their
+// places, whatever the printer language that put them there. The interpreters
+// draw onto it; pdf_render.h puts it on paper.
+#ifndef VESK_PREVIEW_PRINTED_PAGE_H_
+#define VESK_PREVIEW_PRINTED_PAGE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Vertical places are counted in steps of 1/360 inch.
+constexpr int kVerticalUnits = 360;
+
+// The left edge of the printable area, as on a tractor-fed printer; the paper
+// keeps as much blank beside the widest line on the right.
+constexpr double kLeftEdge = 0.25;  // inches
+
+// A page holds this many characters at most (some 20 MB with what drawing
+// them takes); a page of text holds some five thousand.
+constexpr size_t kPageCellBudget = size_t{1} << 17;
+
+// style of a run
+enum : uint8_t {
+  PRINT_BOLD = 0x01,
+  PRINT_ITALIC = 0x02,
+  PRINT_DOUBLE_STRIKE = 0x04,
+  PRINT_UNDERLINE = 0x08,
+};
+
+// Characters printed side by side in one style: one code point per cell.
+struct PrintedRun {
+  double x = 0;       // left edge of the first cell, inches from the paper's left edge
+  int y = 0;          // top of the line, in vertical units from the top of the page
+  double cell = 0.1;  // width of one cell, inches
+  uint8_t style = 0;
+  std::u32string text;
+};
+
+struct PrintedPage {
+  double width = 8.5;                // inches: the least width of the paper
+  int length = 11 * kVerticalUnits;  // vertical units: the form length
+  std::vector<PrintedRun> runs;
+
+  bool inked = false;  // something was printed on it
+  double right = 0;    // right edge of the rightmost cell printed, inches
+  int bottom = 0;      // top of the lowest line printed, vertical units
+  size_t cells = 0;    // characters held in runs
+  // Characters the page may hold before its overprinting is merged; once
+  // merged it holds more than half of them, it is full.
+  size_t cell_budget = kPageCellBudget;
+  // More characters than a page may hold are printed on it: take what it has
+  // as a sheet of its own, then clear_page_content and go on printing.
+  bool full = false;
+};
+
+// Prints |glyph| in the cell of |width| inches at |x|, on the line whose top is
+// |y|. A blank that is not underlined leaves no ink. Identical overprinting at
+// one place is kept once.
+void put_glyph(PrintedPage& page, double x, int y, double width, uint8_t style, char32_t glyph);
+
+// True when anything was printed on the line whose top is |y|.
+bool line_inked(const PrintedPage& page, int y);
+
+// Empties the page, keeping its length and least width.
+void clear_page_content(PrintedPage& page);
+
+// Keeps each character at each place once; runs are joined again where they
+// touch. put_glyph does this by itself when the page grows large.
+void merge_overprinting(PrintedPage& page);
+
+// How the page goes on paper: a sheet as wide as its widest line needs beside
+// the edges (at least the page's width) and as long as its form, drawn scaled
+// down to fit when it needs more than a sheet may measure.
+struct SheetSize {
+  double width = 8.5;  // inches, as the sheet measures
+  double length = 11;  // inches, as the sheet measures
+  double scale = 1;    // what the page is drawn at
+};
+
+// The largest sheet of a PDF, each way.
+constexpr double kLargestSheet = 200;  // inches
+
+// |type_depth| is how far the type of a line reaches below its top, in
+// vertical units: the sheet is long enough for the lowest line's type.
+SheetSize sheet_for(const PrintedPage& page, int type_depth);
+
+#endif  // VESK_PREVIEW_PRINTED_PAGE_H_
