@@ -71,6 +71,7 @@ struct TextFile {
   bool ended = false;          // end of file or Ctrl-Z reached
   bool in_line = false;        // a line longer than the buffer is being delivered in pieces
   bool byte_for_byte = false;  // no line-end translation, Ctrl-Z an ordinary byte
+  bool stream = false;         // standard input: its size unknown, read as it comes
 };
 
 // Opens |path| (case-blind) for reading; with |for_update| the file must also be
@@ -91,6 +92,11 @@ enum : int {
 // name still stands for the file it locked (the other run's save puts a new
 // file in its place) and otherwise opens and locks the new one.
 int open_locked_file(const std::string& path, TextFile& file, bool wait);
+
+// Opens standard input to be read as text, as a stream: each read takes what
+// has come so far, and nothing is read twice. Closing it leaves standard
+// input open. False when it is a directory or cannot be read.
+bool open_standard_input(TextFile& file);
 
 // Reads the next line, up to and including its line feed, whatever its length,
 // into |line| (replacing its content). False when no byte was left.
@@ -232,6 +238,10 @@ bool stdout_is_terminal();
 // by one further code at the next call. When standard input is not a
 // terminal, the next byte of standard input. -1 at the end of input.
 int read_key();
+
+// From now on keys are read from the terminal (/dev/tty), because standard
+// input carries a file to print; without a terminal every read_key gives -1.
+void read_keys_from_terminal();
 
 // Rows and columns of the terminal on standard output; false when standard
 // output is not a terminal.

@@ -35,10 +35,11 @@ struct CodePage {
   std::unique_ptr<CodePageConverter, CodePageConverterClose> converter;  // null: no code page
   std::string path;  // the current file, read again to check the rest of it
   FileCoding coding = FileCoding::kUndecided;
-  bool file_start = false;  // the next piece is the file's first
-  std::string held;         // the start of a character cut at the end of a piece
-  std::string joined;       // the held bytes and the piece after them
-  std::string scratch;      // the converted piece
+  bool file_start = false;    // the next piece is the file's first
+  bool keep_invalid = false;  // a stream: bytes that are not UTF-8 pass unchanged
+  std::string held;           // the start of a character cut at the end of a piece
+  std::string joined;         // the held bytes and the piece after them
+  std::string scratch;        // the converted piece
 };
 
 // Opens the conversion from UTF-8 to |name| with transliteration. False when
@@ -56,6 +57,11 @@ void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out
 // Called for every file before its first line; |path| names the file that
 // is read.
 void begin_code_page_file(CodePage& code_page, const std::string& path);
+
+// Called instead for a stream, which cannot be read twice to check it whole:
+// it is taken as UTF-8, and its bytes that are not valid UTF-8 pass
+// unchanged.
+void begin_code_page_stream(CodePage& code_page);
 
 // The bytes of |piece|, the next piece of a line of the current file, as the
 // formatter is to see them: in the code page when one is open and the file

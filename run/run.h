@@ -16,6 +16,10 @@
 // What main holds for one run.
 struct RunState {
   std::string file_spec;  // the first argument, as typed
+  // The file specification "-", with no file of that name here: standard
+  // input is the one file to print, dated |start_time|.
+  bool standard_input = false;
+  int64_t start_time = 0;
   PrinterStream printer;  // opened at the first printed file
   LogTable log;           // log or list run only
   // Log or list run: the file, open and locked from loading until the run
@@ -60,7 +64,8 @@ int list_run(RunState& run);
 
 // Prints one file that passed the time test and the date filter: |open_name|
 // is opened for reading, |shown_name| goes into the header or footer, |size|
-// is the size the search found (for the progress count). The per-file texts
+// is the size the search found (for the progress count). In a run on "-",
+// standard input is read instead of |open_name|. The per-file texts
 // stay in |run| for the caller to release. Returns STATUS_OK when printed;
 // kNotReadable when the file could not be opened and kIsDestination when it
 // is the destination itself (nothing was sent then); or
