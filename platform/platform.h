@@ -21,6 +21,10 @@
 // Empty when there is none.
 std::string resolve_name(const std::string& path);
 
+// True when |path|, looked up case-blind, names an ordinary file (or a link
+// to one).
+bool is_ordinary_file(const std::string& path);
+
 // Looks |name| up in the current directory, then in each directory of PATH
 // (entries separated by ':', empty entries passed over), then in the program's
 // data directory, case-blind. Yields the full name of the first match, or an

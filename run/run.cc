@@ -169,6 +169,7 @@ int search_run(RunState& run) {
     pack_file_time(run.start_time, found[0].date_word, found[0].time_word);
   } else {
     found = find_files(run.file_spec);
+    if (found.empty()) console_reason(run.file_spec, "no file matches");
   }
   for (const FoundFile& entry : found) {
     int64_t stored_time = 0;

@@ -1,4 +1,5 @@
-// End-to-end: standard input as the file "-".
+// End-to-end: standard input as the file "-", and the words on standard error
+// where a user goes wrong.
 #include <cctype>
 #include <ctime>
 #include <string>
@@ -97,6 +98,34 @@ TEST_F(InputRun, WithoutATerminalTheQuestionIsAnsweredNo) {
   auto result = run_piped("- /X /PD:out.prn", "y\nline\n");
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, kBanner + "Invalid command line switch /X\nContinue? (Y/N) \n");
+  EXPECT_FALSE(exists("out.prn"));
+}
+
+TEST_F(InputRun, MistakesAreNamedOnStandardError) {
+  write("lauxlib.h", "x\n");
+  write("lua.h", "y\n");
+  std::filesystem::create_directory(dir_ / "docs");
+  const std::string kHint =
+      ": a file name where a switch was expected; quote the file specification so that the "
+      "shell does not expand it\n";
+  struct Case {
+    const char* args;  // through the shell, which expands l*.h
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"nosuch.c /PD:out.prn", 0, "", "vesk: nosuch.c: no file matches\n"},
+      {"'src/*.c' /PD:out.prn", 0, "", "vesk: src/*.c: no file matches\n"},
+      {"l*.h /PD:out.prn", 2, "Invalid command line switch LUA.H\nContinue? (Y/N) \n",
+       "vesk: lua.h" + kHint},
+      {"lua.h docs /PD:out.prn", 2, "Invalid command line switch DOCS\nContinue? (Y/N) \n", ""},
+  };
+  for (const Case& c : cases) {
+    auto result = run(c.args, "", "n");
+    EXPECT_EQ(result.status, c.status) << c.args;
+    EXPECT_EQ(result.out, kBanner + c.out) << c.args;
+    EXPECT_EQ(result.err, c.err) << c.args;
+  }
   EXPECT_FALSE(exists("out.prn"));
 }
 
