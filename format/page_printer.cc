@@ -40,11 +40,18 @@ void fill_page_number(std::string& line_template, size_t marker, int32_t page_nu
 // time, and always before print_file returns.
 struct Progress {
   uint32_t file_size = 0;
-  uint32_t left = 0;    // the count shown last
-  int64_t waiting = 0;  // counts waiting for the end of the next line
+  bool counts_read = false;  // a stream of unknown size: the bytes read so far are shown
+  uint32_t left = 0;         // the count shown last
+  int64_t waiting = 0;       // counts waiting for the end of the next line
   std::array<uint32_t, 64> batch{};
   size_t batched = 0;
 };
+
+// The count once |position| bytes are read.
+uint32_t count_at(const Progress& progress, uint64_t position) {
+  return progress.counts_read ? static_cast<uint32_t>(position)
+                              : progress.file_size - static_cast<uint32_t>(position);
+}
 
 void show_batch(Progress& progress) {
   console_progress_counts(progress.batch.data(), progress.batched);
@@ -58,7 +65,7 @@ void show_count(Progress& progress, uint32_t value) {
 
 // Shows the waiting counts: what is left once |position| bytes are read.
 void show_waiting_counts_at(Progress& progress, uint64_t position) {
-  progress.left = progress.file_size - static_cast<uint32_t>(position);
+  progress.left = count_at(progress, position);
   for (; progress.waiting > 0; --progress.waiting) show_count(progress, progress.left);
 }
 
@@ -181,7 +188,8 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
   AsciiScan ascii;
   Progress progress;
   progress.file_size = file_size;
-  progress.left = file_size - static_cast<uint32_t>(source.position);
+  progress.counts_read = source.stream;
+  progress.left = count_at(progress, source.position);
   console_progress_count(progress.left, false);
 
   bool more_text = has_body && bytes_left(source);
@@ -211,7 +219,7 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
         // count waited for its line's end.
         show_waiting_counts_at(progress, line_ends[0]);
         for (size_t line = 1; line < simple.lines; ++line) {
-          progress.left = progress.file_size - static_cast<uint32_t>(line_ends[line]);
+          progress.left = count_at(progress, line_ends[line]);
           show_count(progress, progress.left);
         }
         page_line += static_cast<int32_t>(simple.printed - 1);

@@ -13,7 +13,8 @@
 
 // Reads |source| to its end and prints it on |printer|; writes page numbers
 // into the templates. |file_size| is the size the search found, from which
-// the progress count of the bytes still to read is taken. With |code_page|
+// the progress count of the bytes still to read is taken; a stream of
+// unknown size (standard input) counts the bytes read so far. With |code_page|
 // each piece of a line goes through convert_source_piece before it is
 // formatted. Returns STATUS_OK when the destination accepted the whole file,
 // or STATUS_DESTINATION_FAILED at once when it failed to take a printed line

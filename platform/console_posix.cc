@@ -126,13 +126,17 @@ void* g_cancel_data = nullptr;
 // The second code of an extended key, delivered at the next read_key.
 int g_pending_key = -1;
 
+// Where keys are read: standard input, or the terminal when standard input
+// carries a file to print; -1 when there is no terminal to ask.
+volatile sig_atomic_t g_key_input = STDIN_FILENO;
+
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 
 // Puts the terminal back, removes the temporary file and lets the signal take
 // its default course: the signal raised again arrives as soon as the
 // handler returns, or at once outside it. Async-signal-safe calls only.
 void end_by_signal(int signal_number) {
-  if (g_terminal_raw) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
+  if (g_terminal_raw) tcsetattr(g_key_input, TCSANOW, &g_saved_terminal);
   if (const char* temporary = g_temporary_file) unlink(temporary);
   struct sigaction fallback;
   std::memset(&fallback, 0, sizeof fallback);
@@ -157,27 +161,27 @@ extern "C" void end_on_signal(int signal_number) {
 // Non-canonical, no-echo input for one read; signals still arrive, and then the
 // handler puts the terminal back before the process ends.
 bool enter_raw_mode() {
-  if (tcgetattr(STDIN_FILENO, &g_saved_terminal) != 0) return false;
+  if (tcgetattr(g_key_input, &g_saved_terminal) != 0) return false;
   termios raw = g_saved_terminal;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   catch_ending_signals();
   g_terminal_raw = 1;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  tcsetattr(g_key_input, TCSANOW, &raw);
   return true;
 }
 
 void leave_raw_mode() {
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
+  tcsetattr(g_key_input, TCSANOW, &g_saved_terminal);
   g_terminal_raw = 0;
 }
 
-// One byte of standard input, or -1 at its end or when nothing came within
+// One byte of the key input, or -1 at its end or when nothing came within
 // |timeout_ms| (a negative timeout waits for ever).
 int read_byte(int timeout_ms) {
   if (timeout_ms >= 0) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
+    pollfd input{g_key_input, POLLIN, 0};
     int ready;
     do {
       ready = poll(&input, 1, timeout_ms);
@@ -187,7 +191,7 @@ int read_byte(int timeout_ms) {
   unsigned char byte = 0;
   ssize_t count;
   do {
-    count = read(STDIN_FILENO, &byte, 1);
+    count = read(g_key_input, &byte, 1);
   } while (count < 0 && errno == EINTR);
   return count == 1 ? byte : -1;
 }
@@ -528,7 +532,8 @@ int read_key() {
     g_pending_key = -1;
     return key;
   }
-  if (isatty(STDIN_FILENO) != 1) return read_byte(-1);
+  if (g_key_input < 0) return -1;
+  if (isatty(g_key_input) != 1) return read_byte(-1);
   bool raw = enter_raw_mode();
   int key = read_byte(-1);
   if (key == kKeyEscape) {
@@ -539,6 +544,8 @@ int read_key() {
   if (raw) leave_raw_mode();
   return key;
 }
+
+void read_keys_from_terminal() { g_key_input = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC); }
 
 bool screen_size(int& rows, int& columns) {
   winsize size;
@@ -551,7 +558,7 @@ bool screen_size(int& rows, int& columns) {
 }
 
 int cursor_row(int rows) {
-  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return rows - 1;
+  if (g_key_input < 0 || isatty(g_key_input) != 1 || isatty(STDOUT_FILENO) != 1) return rows - 1;
   console_flush();
   if (!enter_raw_mode()) return rows - 1;
   std::string_view query = "\033[6n";

@@ -1,6 +1,7 @@
 // Text files read with the original system's line ends, the destination written
 // with them, and files replaced atomically, on POSIX.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,22 @@ constexpr size_t kReadAhead = 64 * 1024;
 constexpr size_t kSmallestReadAhead = 4 * 1024;
 constexpr char kCtrlZ = 26;
 
+// What a pipe or terminal has to give now, waiting only until something
+// comes, so that a stream is printed as it arrives; 0 at its end or on an
+// error. A descriptor left non-blocking by whoever opened it is waited on.
+size_t read_available(int descriptor, char* into, size_t room) {
+  for (;;) {
+    ssize_t count = read(descriptor, into, room);
+    if (count >= 0) return static_cast<size_t>(count);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd input{descriptor, POLLIN, 0};
+      poll(&input, 1, -1);
+      continue;
+    }
+    if (errno != EINTR) return 0;
+  }
+}
+
 // Moves the bytes not yet delivered to the start of the buffer and reads
 // behind them; read as text, it cuts at a Ctrl-Z, after which the file counts
 // as ended. False when nothing more came.
@@ -38,7 +55,10 @@ bool refill(TextFile& file) {
   }
   file.buffer_pos = 0;
   file.buffer_end = kept;
-  size_t count = std::fread(file.buffer.data() + kept, 1, file.buffer.size() - kept, file.file);
+  size_t count =
+      file.stream
+          ? read_available(fileno(file.file), file.buffer.data() + kept, file.buffer.size() - kept)
+          : std::fread(file.buffer.data() + kept, 1, file.buffer.size() - kept, file.file);
   if (count == 0) {
     file.ended = true;
     return false;
@@ -194,6 +214,31 @@ OpenResult open_text_file(const std::string& path, TextFile& file, bool for_upda
   if (descriptor < 0) return {false, errno};
   int error = attach_text_file(descriptor, resolved, for_update, /*byte_for_byte=*/false, file);
   return {error == 0, error};
+}
+
+OpenResult open_standard_input(TextFile& file) {
+  file = TextFile{};
+  // A copy of the descriptor, so that closing the file leaves standard input
+  // open (and nothing else takes its number).
+  int descriptor = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (descriptor < 0) return {false, errno};
+  struct stat info;
+  int error = fstat(descriptor, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (error != 0) {
+    close(descriptor);
+    return {false, error};
+  }
+  std::FILE* stream = fdopen(descriptor, "rb");
+  if (stream == nullptr) {
+    int error = errno;
+    close(descriptor);
+    return {false, error};
+  }
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  file.file = stream;
+  file.stream = true;
+  file.buffer.resize(kReadAhead);
+  return {true, 0};
 }
 
 LockedOpenResult open_locked_file(const std::string& path, TextFile& file, bool wait) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -292,6 +294,46 @@ class Later {
  private:
   std::thread thread_;
 };
+
+// Standard input is read as it comes, as text: a line is delivered before
+// its writer is done, and closing the file leaves standard input open. A
+// directory there is refused.
+TEST_F(TextFileTest, StandardInputIsReadAsItComes) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const int saved = dup(STDIN_FILENO);
+  ASSERT_EQ(dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
+  close(ends[0]);
+  ASSERT_EQ(::write(ends[1], "one\r\n", 5), 5);
+  const std::string rest = std::string("two\x1a") + "after";
+  std::atomic<bool> done{false};
+  TextFile file;
+  std::vector<std::string> lines;
+  {
+    Later finish([&] {
+      done = true;
+      EXPECT_EQ(::write(ends[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+      close(ends[1]);
+    });
+    EXPECT_TRUE(open_standard_input(file).opened);
+    std::string line;
+    EXPECT_TRUE(read_text_line(file, line));
+    EXPECT_FALSE(done);
+    lines.push_back(line);
+    while (read_text_line(file, line)) lines.push_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"one\n", "two"}));
+  EXPECT_EQ(file.position, 8u);
+  close_text_file(file);
+  EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1);
+
+  const int directory = open(".", O_RDONLY);
+  ASSERT_EQ(dup2(directory, STDIN_FILENO), STDIN_FILENO);
+  close(directory);
+  EXPECT_EQ(open_standard_input(file).error, EISDIR);
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+}
 
 TEST_F(TextFileTest, OneRunAtATimePerLogAndTheNewFileAfterTheWait) {
   write("run.log", "first\n");

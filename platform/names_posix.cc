@@ -275,6 +275,12 @@ std::string resolve_name(const std::string& path) {
   return found_whole || name_exists(result) ? result : std::string();
 }
 
+bool is_ordinary_file(const std::string& path) {
+  std::string resolved = resolve_name(path);
+  struct stat info;
+  return !resolved.empty() && stat(resolved.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::string find_on_path(const std::string& name) {
   if (name.empty()) return std::string();
   // A directory that happens to carry the name is passed over: the callers open

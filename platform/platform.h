@@ -21,6 +21,10 @@
 // Empty when there is none.
 std::string resolve_name(const std::string& path);
 
+// True when |path|, looked up case-blind, names an ordinary file (or a link
+// to one).
+bool is_ordinary_file(const std::string& path);
+
 // Looks |name| up in the current directory, then in each directory of PATH
 // (entries separated by ':', empty entries passed over), then in the program's
 // data directory, case-blind. Yields the full name of the first match, or an
@@ -71,6 +75,7 @@ struct TextFile {
   bool ended = false;          // end of file or Ctrl-Z reached
   bool in_line = false;        // a line longer than the buffer is being delivered in pieces
   bool byte_for_byte = false;  // no line-end translation, Ctrl-Z an ordinary byte
+  bool stream = false;         // standard input: its size unknown, read as it comes
 };
 
 // What an open gives back: whether the file is open, and when it is not, the
@@ -107,6 +112,11 @@ struct LockedOpenResult {
 // name still stands for the file it locked (the other run's save puts a new
 // file in its place) and otherwise opens and locks the new one.
 LockedOpenResult open_locked_file(const std::string& path, TextFile& file, bool wait);
+
+// Opens standard input to be read as text, as a stream: each read takes what
+// has come so far, and nothing is read twice. Closing it leaves standard
+// input open. False when it is a directory or cannot be read.
+OpenResult open_standard_input(TextFile& file);
 
 // Reads the next line, up to and including its line feed, whatever its length,
 // into |line| (replacing its content). False when no byte was left.
@@ -274,6 +284,10 @@ bool stdout_is_terminal();
 // by one further code at the next call. When standard input is not a
 // terminal, the next byte of standard input. -1 at the end of input.
 int read_key();
+
+// From now on keys are read from the terminal (/dev/tty), because standard
+// input carries a file to print; without a terminal every read_key gives -1.
+void read_keys_from_terminal();
 
 // Rows and columns of the terminal on standard output; false when standard
 // output is not a terminal.

@@ -36,10 +36,11 @@ struct CodePage {
   std::string name;  // as the system's converter knows it, e.g. "CP858"
   std::unique_ptr<CodePageConverter, CodePageConverterClose> converter;  // null: no code page
   FileCoding coding = FileCoding::kUndecided;
-  bool file_start = false;  // the next piece is the file's first
-  std::string held;         // the start of a character cut at the end of a piece
-  std::string joined;       // the held bytes and the piece after them
-  std::string scratch;      // the converted piece
+  bool file_start = false;    // the next piece is the file's first
+  bool keep_invalid = false;  // a stream: bytes that are not UTF-8 pass unchanged
+  std::string held;           // the start of a character cut at the end of a piece
+  std::string joined;         // the held bytes and the piece after them
+  std::string scratch;        // the converted piece
 };
 
 // What open_code_page made of a name.
@@ -72,6 +73,11 @@ std::string convert_file_name(CodePage& code_page, const std::string& name);
 
 // Called for every file before its first line.
 void begin_code_page_file(CodePage& code_page);
+
+// Called instead for a stream, which cannot be read twice to check it whole:
+// it is taken as UTF-8, and its bytes that are not valid UTF-8 pass
+// unchanged.
+void begin_code_page_stream(CodePage& code_page);
 
 // The bytes of |piece|, the next piece of a line of |source|, as the
 // formatter is to see them: in the code page when one is open and the file

@@ -78,6 +78,17 @@ size_t refused_length(const char* at, size_t left) {
   return length;
 }
 
+// True when the bytes at |at| begin with one whole, valid UTF-8 character.
+bool starts_character(const char* at, size_t left) {
+  Utf8Check check;
+  for (size_t length = 1; length <= left && length <= 4; ++length) {
+    utf8_check_feed(check, std::string_view(at + length - 1, 1));
+    if (!check.valid) return false;
+    if (check.pending == 0) return true;
+  }
+  return false;
+}
+
 // The length of |text| without a character cut short at its end.
 size_t whole_characters(std::string_view text) {
   const size_t size = text.size();
@@ -198,9 +209,17 @@ void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out
       out.resize(out.size() * 2);
       continue;
     }
+    if (used == out.size()) out.resize(out.size() * 2);
+    // In a stream taken as UTF-8, a byte that begins no valid character
+    // passes as it is.
+    if (code_page.keep_invalid && !starts_character(in, in_left)) {
+      out[used++] = *in++;
+      --in_left;
+      iconv(converter.descriptor, nullptr, nullptr, nullptr, nullptr);
+      continue;
+    }
     // A character with no transliteration, or bytes that are not UTF-8 at
     // all: one "?" in their place.
-    if (used == out.size()) out.resize(out.size() * 2);
     out[used++] = '?';
     const size_t skip = refused_length(in, in_left);
     in += skip;
@@ -222,6 +241,13 @@ void begin_code_page_file(CodePage& code_page) {
   code_page.coding = FileCoding::kUndecided;
   code_page.file_start = true;
   code_page.held.clear();
+  code_page.keep_invalid = false;
+}
+
+void begin_code_page_stream(CodePage& code_page) {
+  begin_code_page_file(code_page);
+  code_page.coding = FileCoding::kConverted;
+  code_page.keep_invalid = true;
 }
 
 std::string_view convert_source_piece(CodePage& code_page, const TextFile& source,

@@ -418,4 +418,21 @@ TEST_F(CodePageFileTest, AByteOrderMarkAtTheStartIsDropped) {
             (std::vector<std::string>{"\xEF\xBB\xBFx\n", "\xE9\n"}));
 }
 
+// A stream cannot be read twice: it is taken as UTF-8 from its first line,
+// and a byte that begins no valid character passes as it is.
+TEST_F(CodePageFileTest, AStreamIsTakenAsUtf8AndKeepsBytesThatAreNot) {
+  begin_code_page_stream(code_page_);
+  const TextFile stream;  // never read: a stream is not checked
+  EXPECT_EQ(convert_source_piece(code_page_, stream,
+                                 "\xEF\xBB\xBF"
+                                 "caf\xC3\xA9 \xE9t\xE9 \xF0\x9F\x98\x80",
+                                 true),
+            "caf\x82 \xE9t\xE9 ?");
+  // A character cut between two pieces, an invalid byte at the end of a line.
+  EXPECT_EQ(convert_source_piece(code_page_, stream, "x\xC3", false), "x");
+  EXPECT_EQ(convert_source_piece(code_page_, stream, "\xA9\xC3", true), "\x82\xC3");
+  // The next file is judged whole again.
+  EXPECT_EQ(convert_file("caf\xE9\n"), std::vector<std::string>{"caf\xE9\n"});
+}
+
 }  // namespace

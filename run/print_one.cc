@@ -59,7 +59,8 @@ FileResult print_one(RunState& run, const FileToPrint& file) {
   result.timestamp = format_timestamp(file.time);
 
   TextFile source;
-  OpenResult opened = open_text_file(file.open_name, source);
+  OpenResult opened =
+      run.standard_input ? open_standard_input(source) : open_text_file(file.open_name, source);
   if (!opened.opened) {
     result.outcome = FileOutcome::kUnreadable;
     result.error = opened.error;
@@ -86,7 +87,11 @@ FileResult print_one(RunState& run, const FileToPrint& file) {
   build_page_geometry(convert_file_name(run.code_page, file.shown_name), result.timestamp,
                       run.header_template, run.footer_template, run.page_map);
   // The lines of a file that is UTF-8 as a whole go to the printer in its code page.
-  begin_code_page_file(run.code_page);
+  if (source.stream) {
+    begin_code_page_stream(run.code_page);
+  } else {
+    begin_code_page_file(run.code_page);
+  }
   int status = print_file(source, run.printer, run.header_template, run.footer_template,
                           run.page_map, file.size, &run.code_page);
   close_text_file(source);

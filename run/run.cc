@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,16 @@ int run_program(const std::vector<std::string>& args) {
   load_defaults(base_name);
 
   RunState run;
+  run.start_time = static_cast<int64_t>(std::time(nullptr));
   std::string first = upper_ascii(args[1]);
   if (first.compare(0, 3, "/F:") == 0 || first.compare(0, 3, "-F:") == 0) {
     settings.log_path = args[1].substr(3);
     settings.run_flags |= RUN_LIST;
   } else {
     run.file_spec = args[1];
+    run.standard_input = run.file_spec == "-" && find_files(run.file_spec).empty();
+    // Standard input carries the file; an answer comes from the terminal.
+    if (run.standard_input) read_keys_from_terminal();
   }
 
   int status = apply_switches(args);
@@ -63,6 +68,8 @@ int run_program(const std::vector<std::string>& args) {
   if (status != STATUS_OK) return status;
   status = apply_switches(args);
   if (status != STATUS_OK) return status;
+  // Standard input is never logged: the log is neither read nor written.
+  if (run.standard_input) settings.run_flags &= static_cast<uint8_t>(~RUN_LOG);
 
   // A page without a body line would never read the file.
   if (make_page_map().find(kMapBody) == std::string::npos) {
@@ -98,7 +105,16 @@ int run_program(const std::vector<std::string>& args) {
 
 int search_run(RunState& run) {
   const bool log_run = (settings.run_flags & RUN_LOG) != 0;
-  for (const FoundFile& entry : find_files(run.file_spec)) {
+  std::vector<FoundFile> found;
+  if (run.standard_input) {
+    // Its one entry, as a search would deliver it, with the run's start as its time.
+    found.push_back(FoundFile{"-", "", 0, 0, 0});
+    pack_file_time(run.start_time, found[0].date_word, found[0].time_word);
+  } else {
+    found = find_files(run.file_spec);
+    if (found.empty()) console_reason(run.file_spec, "no file matches");
+  }
+  for (const FoundFile& entry : found) {
     int64_t stored_time = 0;
     if (log_run) {
       bool lost = false;

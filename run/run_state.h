@@ -13,6 +13,10 @@
 // What main holds for one run.
 struct RunState {
   std::string file_spec;  // the first argument, as typed
+  // The file specification "-", with no file of that name here: standard
+  // input is the one file to print, dated |start_time|.
+  bool standard_input = false;
+  int64_t start_time = 0;
   PrinterStream printer;  // opened at the first printed file
   LogTable log;           // log or list run only
   // Log or list run: the file, open and locked from loading until the run

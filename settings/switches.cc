@@ -177,6 +177,12 @@ int apply_switches(const std::vector<std::string>& args) {
   for (size_t i = 2; i < args.size(); ++i) {
     if (parse_switch(args[i]) == 0 || first_pass_done) continue;
     console_write("Invalid command line switch " + upper_ascii(args[i]) + "\n");
+    // Most often the shell made file names of a pattern left unquoted.
+    if (is_ordinary_file(args[i])) {
+      console_reason(args[i],
+                     "a file name where a switch was expected; quote the file specification so "
+                     "that the shell does not expand it");
+    }
     console_write("Continue? (Y/N) ");
     int key = read_key();
     // The end of input answers N: nobody is there to say yes.
