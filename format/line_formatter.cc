@@ -315,8 +315,9 @@ inline int64_t tab_blanks(const LineLayout& layout, int64_t column, int64_t pref
   return stop - position < most ? stop - position : most;
 }
 
-// One byte of the special set other than the zero byte; |next| is the byte
-// after it when |has_next|. Returns how many bytes after |c| it took as well.
+// One byte of the special set other than the zero byte, the tab and the line
+// end; |next| is the byte after it when |has_next|. Returns how many bytes
+// after |c| it took as well.
 size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool has_next,
                     char next, PrinterStream& printer) {
   LineFormatterState& state = line_formatter_state;
@@ -333,10 +334,6 @@ size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool
       return mark.out;
     });
     line.column += static_cast<int64_t>(taken + 1);
-  } else if (c == kTab) {
-    int64_t blanks = tab_blanks(layout, line.column, line.prefix_length);
-    write_blanks(printer, static_cast<size_t>(blanks));
-    line.column += blanks;
   } else if (c == kFormFeed) {
     write_plain(printer, "\f", 1);
     ++line.column;
