@@ -114,24 +114,28 @@ inline size_t plain_run_end(const ByteTable& table, uint64_t watched, const char
 
 bool has_line_feed(std::string_view text) { return text.find('\n') != std::string_view::npos; }
 
-// Writes |text| into the line, where it takes no column: a control string
-// may hold any byte, a line feed too (|line_feed| says whether it does),
-// which goes out as carriage return + line feed like any other.
-inline void write_control(PrinterStream& printer, std::string_view text, bool line_feed) {
-  if (line_feed) {
+// Writes a control string into the line, where it takes no column: it may
+// hold any byte, a line feed too, which goes out as a line end like any
+// other.
+void write_string(PrinterStream& printer, std::string_view text) {
+  if (has_line_feed(text)) {
     write_text(printer, text);
   } else {
     write_plain(printer, text.data(), text.size());
   }
 }
 
-void write_string(PrinterStream& printer, std::string_view text) {
-  write_control(printer, text, has_line_feed(text));
-}
-
-// A comment's highlight string, whose line feeds the layout looked for once.
-inline void write_highlight(PrinterStream& printer, const HighlightString& text) {
-  write_control(printer, text.bytes, text.line_feed);
+// |text| as the printer stream sends it when it is written as text.
+std::string as_printed(std::string_view text) {
+  std::string printed;
+  for (char c : text) {
+    if (c == '\n') {
+      printed.append(kLineEnd);
+    } else {
+      printed.push_back(c);
+    }
+  }
+  return printed;
 }
 
 // The number field of |value|: right-aligned in four columns, as "%4d"
@@ -176,6 +180,109 @@ void number_field(int32_t value, LineFormatterState& state) {
   return std::string_view(field.data() + field.size() - state.number_length, state.number_length);
 }
 
+// The rules of a printed line, each written once for the general path and
+// the common lines alike. Each stores its bytes from |out| on, where the room
+// it names is free, and returns where they end.
+
+// A line's start: the margin, the number field and, in a block comment that
+// goes on, the highlight; |prefix| gets the columns of margin and number.
+constexpr size_t line_start_room(size_t margin, std::string_view on) {
+  return margin + kNumberText + 1 + on.size();
+}
+[[gnu::always_inline]] inline char* put_line_start(size_t margin, bool line_numbers,
+                                                   std::string_view on, LineFormatterState& state,
+                                                   char* out, int64_t& prefix) {
+  char* const begin = out;
+  if (margin > 0) {
+    std::memset(out, ' ', margin);
+    out += margin;
+  }
+  if (line_numbers) {
+    std::string_view field = counter_field(state);
+    copy_bytes(out, field.data(), field.size());
+    out += field.size();
+  }
+  prefix = out - begin;
+  if (state.comment_state != kNoComment) {
+    copy_bytes(out, on.data(), on.size());
+    out += on.size();
+  }
+  return out;
+}
+
+// A full printed line ends and its continuation begins, indented.
+constexpr size_t wrap_room(size_t continuation) { return kLineEnd.size() + continuation; }
+[[gnu::always_inline]] inline char* put_wrap(size_t continuation, char* out) {
+  copy_bytes(out, kLineEnd.data(), kLineEnd.size());
+  out += kLineEnd.size();
+  std::memset(out, ' ', continuation);
+  return out + continuation;
+}
+
+// A '/' that may open a comment, or a '*' that may close one; |next| is the
+// byte after it when |has_next|. Highlighting, a '/' before '*' or '/' opens
+// a block or a line comment, its highlight before it; in a block comment,
+// "*/" closes it, the highlight's end after it.
+constexpr size_t comment_mark_room(std::string_view on, std::string_view off) {
+  return 2 + on.size() + off.size();
+}
+struct CommentMark {
+  char* out;
+  int16_t comment;  // the comment state after it
+  size_t taken;     // bytes taken: 1, or 2 for a closing "*/"
+};
+[[gnu::always_inline]] inline CommentMark put_comment_mark(char c, bool has_next, char next,
+                                                           int16_t comment, bool highlighting,
+                                                           std::string_view on,
+                                                           std::string_view off, char* out) {
+  if (c == '/') {
+    if (highlighting && comment == kNoComment && has_next && (next == '*' || next == '/')) {
+      copy_bytes(out, on.data(), on.size());
+      out += on.size();
+      comment = next == '*' ? kBlockComment : kLineComment;
+    }
+    *out++ = '/';
+    return {out, comment, 1};
+  }
+  if (comment == kBlockComment && has_next && next == '/') {
+    copy_bytes(out, "*/", 2);
+    copy_bytes(out + 2, off.data(), off.size());
+    return {out + 2 + off.size(), kNoComment, 2};
+  }
+  *out++ = '*';
+  return {out, comment, 1};
+}
+
+// A line's end: the highlight's end in a comment, and the line end. A line
+// comment ends with its line; the next line has the next number.
+constexpr size_t line_end_room(std::string_view off) { return off.size() + kLineEnd.size(); }
+[[gnu::always_inline]] inline char* put_line_end(int16_t comment, std::string_view off, char* out) {
+  if (comment != kNoComment) {
+    copy_bytes(out, off.data(), off.size());
+    out += off.size();
+  }
+  copy_bytes(out, kLineEnd.data(), kLineEnd.size());
+  return out + kLineEnd.size();
+}
+inline void close_line(LineFormatterState& state, int16_t comment) {
+  state.comment_state = comment == kLineComment ? kNoComment : comment;
+  state.line_counter = static_cast<int32_t>(static_cast<uint32_t>(state.line_counter) + 1u);
+}
+
+// Stores what |put| stores, at most |room| bytes, into the printer stream:
+// straight into its window where they fit, else through the writer that
+// hands the buffer on when it is full.
+template <typename Put>
+inline void emit(PrinterStream& printer, size_t room, Put put) {
+  if (char* at = reserve(printer, room)) {
+    commit(printer, put(at));
+    return;
+  }
+  std::string scratch(room, '\0');
+  const char* end = put(scratch.data());
+  write_plain(printer, scratch.data(), static_cast<size_t>(end - scratch.data()));
+}
+
 // Turns a control byte's flag over and sends the string that matches its new
 // state.
 void toggle(bool& active, const std::string& on, const std::string& off, PrinterStream& printer) {
@@ -185,8 +292,8 @@ void toggle(bool& active, const std::string& on, const std::string& off, Printer
 
 // Ends a full printed line and starts its continuation.
 void wrap(const LineLayout& layout, LineInProgress& line, PrinterStream& printer) {
-  write_line_end(printer);
-  write_blanks(printer, layout.continuation);
+  const size_t continuation = layout.continuation;
+  emit(printer, wrap_room(continuation), [&](char* out) { return put_wrap(continuation, out); });
   line.column = static_cast<int64_t>(layout.continuation);
   ++line.lines_used;
   line.wrap_due = false;
@@ -208,36 +315,25 @@ inline int64_t tab_blanks(const LineLayout& layout, int64_t column, int64_t pref
   return stop - position < most ? stop - position : most;
 }
 
-// One byte of the special set other than the zero byte; |next| is the byte
-// after it when |has_next|. Returns how many bytes after |c| it took as well.
+// One byte of the special set other than the zero byte, the tab and the line
+// end; |next| is the byte after it when |has_next|. Returns how many bytes
+// after |c| it took as well.
 size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool has_next,
                     char next, PrinterStream& printer) {
   LineFormatterState& state = line_formatter_state;
   const PrinterDefinition& codes = printer_definition;
   size_t taken = 0;
-  if (c == '/') {
-    if (layout.highlighting && state.comment_state == kNoComment && has_next &&
-        (next == '*' || next == '/')) {
-      write_highlight(printer, layout.highlight_on);
-      state.comment_state = next == '*' ? kBlockComment : kLineComment;
-    }
-    write_plain(printer, "/", 1);
-    ++line.column;
-  } else if (c == '*') {
-    if (state.comment_state == kBlockComment && has_next && next == '/') {
-      write_plain(printer, "*/", 2);
-      line.column += 2;
-      write_highlight(printer, layout.highlight_off);
-      state.comment_state = kNoComment;
-      taken = 1;
-    } else {
-      write_plain(printer, "*", 1);
-      ++line.column;
-    }
-  } else if (c == kTab) {
-    int64_t blanks = tab_blanks(layout, line.column, line.prefix_length);
-    write_blanks(printer, static_cast<size_t>(blanks));
-    line.column += blanks;
+  if (c == '/' || c == '*') {
+    const std::string_view on = layout.highlight_on;
+    const std::string_view off = layout.highlight_off;
+    emit(printer, comment_mark_room(on, off), [&](char* out) {
+      CommentMark mark = put_comment_mark(c, has_next, next, state.comment_state,
+                                          layout.highlighting, on, off, out);
+      state.comment_state = mark.comment;
+      taken = mark.taken - 1;
+      return mark.out;
+    });
+    line.column += static_cast<int64_t>(taken + 1);
   } else if (c == kFormFeed) {
     write_plain(printer, "\f", 1);
     ++line.column;
@@ -281,10 +377,8 @@ LineLayout line_layout() {
   layout.line_numbers = settings.style_flags & STYLE_LINE_NUMBERS;
   layout.highlighting = settings.style_flags & STYLE_HIGHLIGHT_COMMENTS;
   layout.control_codes = settings.style_flags & STYLE_CONTROL_CODES;
-  layout.highlight_on = {printer_definition.highlight_on,
-                         has_line_feed(printer_definition.highlight_on)};
-  layout.highlight_off = {printer_definition.highlight_off,
-                          has_line_feed(printer_definition.highlight_off)};
+  layout.highlight_on = as_printed(printer_definition.highlight_on);
+  layout.highlight_off = as_printed(printer_definition.highlight_off);
   int16_t next = kRulerSize;
   layout.stop_from[kRulerSize] = next;
   for (int at = kRulerSize - 1; at >= 0; --at) {
@@ -321,16 +415,13 @@ namespace {
   line.cut = false;
   line.holding = false;
   line.held = 0;
-  int64_t prefix = static_cast<int64_t>(layout.margin);
-  if (layout.margin > 0) write_blanks(printer, layout.margin);
-  if (layout.line_numbers) {
-    std::string_view field = counter_field(state);
-    write_plain(printer, field.data(), field.size());
-    prefix += static_cast<int64_t>(field.size());
-  }
+  int64_t prefix = 0;
+  const std::string_view on = layout.highlight_on;
+  emit(printer, line_start_room(layout.margin, on), [&](char* out) {
+    return put_line_start(layout.margin, layout.line_numbers, on, state, out, prefix);
+  });
   line.column = prefix;
   line.prefix_length = prefix;
-  if (state.comment_state != kNoComment) write_highlight(printer, layout.highlight_on);
 }
 
 }  // namespace
@@ -501,10 +592,10 @@ namespace {
     if (line.wrap_due) wrap(layout, line, printer);
     special_byte(layout, line, line.held, false, '\0', printer);
   }
-  if (state.comment_state != kNoComment) write_highlight(printer, layout.highlight_off);
-  if (state.comment_state == kLineComment) state.comment_state = kNoComment;
-  state.line_counter = static_cast<int32_t>(static_cast<uint32_t>(state.line_counter) + 1u);
-  write_line_end(printer);
+  const int16_t comment = state.comment_state;
+  const std::string_view off = layout.highlight_off;
+  emit(printer, line_end_room(off), [&](char* out) { return put_line_end(comment, off, out); });
+  close_line(state, comment);
   return LineResult{line.lines_used, line.form_feed};
 }
 
@@ -540,70 +631,57 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
                                 int64_t page_lines, std::span<uint64_t> line_ends,
                                 size_t text_end) {
   SimpleLines done;
-  // A highlight string with a line feed needs the stream's translation.
-  if (layout.highlight_on.line_feed || layout.highlight_off.line_feed) return done;
   LineFormatterState& state = line_formatter_state;
   const int mode = source.byte_for_byte ? kScanLines : kScanTextLines;
   const char* const text = source.buffer.data();
-  const size_t size = text_end < source.buffer_end ? text_end : source.buffer_end;
+  // Only the bytes read are looked at, blocks and the word of a line's
+  // leading tabs included; lines are taken only up to |text_end|.
+  const size_t readable = source.buffer_end;
+  const size_t size = text_end < readable ? text_end : readable;
   const size_t first = source.buffer_pos;
-  // Blocks, and the word of a line's leading tabs, may be read up to the end
-  // of the buffer, past the bytes read.
-  const size_t readable = source.buffer.size();
   size_t at = first;
-  char* const out_begin = printer.buffer.data();
-  char* const out_end = out_begin + printer.room;
-  char* out = out_begin + printer.used;
   // What every line needs, in locals: a store of a byte may alias any
   // memory, so that values read through a reference are read again after it.
   const int64_t line_columns = layout.line_columns;
   const size_t margin = layout.margin;
   const bool line_numbers = layout.line_numbers;
   const bool highlighting = layout.highlighting;
-  const std::string_view on = layout.highlight_on.bytes;
-  const std::string_view off = layout.highlight_off.bytes;
-  const size_t start_room = margin + kNumberText + 1 + on.size();
+  const std::string_view on = layout.highlight_on;
+  const std::string_view off = layout.highlight_off;
+  const size_t continuation = layout.continuation;
+  const size_t start_room = line_start_room(margin, on);
   const auto& lead_blanks = layout.lead_blanks;
   const uint64_t position_at_0 = source.position - first;  // of the buffer's first byte
+  // The stream's window: the lines are stored from |out| on and committed
+  // together at the end.
+  char* out = reserve(printer, start_room);
+  if (out == nullptr) return done;
+  char* const out_end = window_end(printer);
   auto fits = [&](size_t count) { return count <= static_cast<size_t>(out_end - out); };
-  auto put = [&](std::string_view bytes) {
-    copy_bytes(out, bytes.data(), bytes.size());
-    out += bytes.size();
-  };
 
-  const size_t continuation = layout.continuation;
   for (; done.lines < line_ends.size() && done.printed < page_lines; ++done.lines) {
-    // Nothing of a line that needs more stays written: the buffer goes back
+    // Nothing of a line that needs more stays written: the window goes back
     // to where the line began, and the state changes only at its end.
     char* const line_out = out;
-    int16_t comment = state.comment_state;
     size_t i = at;
 
-    // The line's start: margin, number field, and the highlight of a block
-    // comment that goes on.
     if (!fits(start_room)) break;
-    if (margin > 0) {
-      std::memset(out, ' ', margin);
-      out += margin;
-    }
-    if (line_numbers) put(counter_field(state));
-    const int64_t prefix = out - line_out;
+    int64_t prefix = 0;
+    out = put_line_start(margin, line_numbers, on, state, out, prefix);
+    int16_t comment = state.comment_state;
     int64_t column = prefix;
     bool wrap_due = false;
     int64_t lines_used = 1;
     // A full line goes on in a printed line of its own, while the page lines
     // given last. Inlined, so that the line's counters stay in registers.
     auto wrap = [&]() __attribute__((always_inline)) {
-      if (done.printed + lines_used >= page_lines || !fits(2 + continuation)) return false;
-      put("\r\n");
-      std::memset(out, ' ', continuation);
-      out += continuation;
+      if (done.printed + lines_used >= page_lines || !fits(wrap_room(continuation))) return false;
+      out = put_wrap(continuation, out);
       column = static_cast<int64_t>(continuation);
       ++lines_used;
       wrap_due = false;
       return true;
     };
-    if (comment != kNoComment) put(on);
     int watch = comment_watch(comment, highlighting);
     const ByteTable* table = &kTables[mode][watch];
     unsigned char watched_byte = kWatchedByte[watch];
@@ -704,48 +782,33 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
       // A '/' that may open a comment or a '*' that may close one; whether
       // it does is told by the byte after it.
       if ((c != '/' && c != '*') || i + 1 >= size || (wrap_due && !wrap())) break;
-      const char next = text[i + 1];
-      if (!fits(2 + on.size() + off.size())) break;
-      if (c == '/') {
-        if (next == '*' || next == '/') {
-          put(on);
-          comment = next == '*' ? kBlockComment : kLineComment;
-        }
-        *out++ = '/';
-        ++column;
-        ++i;
-      } else if (next == '/') {
-        put("*/");
-        column += 2;
-        put(off);
-        comment = kNoComment;
-        i += 2;
-      } else {
-        *out++ = '*';
-        ++column;
-        ++i;
-      }
+      if (!fits(comment_mark_room(on, off))) break;
+      const int16_t before = comment;
+      CommentMark mark = put_comment_mark(static_cast<char>(c), true, text[i + 1], comment,
+                                          highlighting, on, off, out);
+      column += static_cast<int64_t>(mark.taken);
+      i += mark.taken;
+      out = mark.out;
+      comment = mark.comment;
       wrap_due = column >= line_columns;
-      watch = comment_watch(comment, highlighting);
-      table = &kTables[mode][watch];
-      watched_byte = kWatchedByte[watch];
+      if (comment != before) {
+        watch = comment_watch(comment, highlighting);
+        table = &kTables[mode][watch];
+        watched_byte = kWatchedByte[watch];
+      }
     }
-    if (!ended || !fits(off.size() + 2)) {
+    if (!ended || !fits(line_end_room(off))) {
       out = line_out;
       break;
     }
 
-    // The line's end: the comment's closing string and the line end.
-    if (comment != kNoComment) put(off);
-    if (comment == kLineComment) comment = kNoComment;
-    put("\r\n");
-    state.comment_state = comment;
-    state.line_counter = static_cast<int32_t>(static_cast<uint32_t>(state.line_counter) + 1u);
+    out = put_line_end(comment, off, out);
+    close_line(state, comment);
     at = i;
     line_ends[done.lines] = position_at_0 + at;
     done.printed += lines_used;
   }
-  printer.used = static_cast<size_t>(out - out_begin);
+  commit(printer, out);
   take_bytes(source, at - first);
   return done;
 }

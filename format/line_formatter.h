@@ -38,13 +38,6 @@ constexpr int16_t kBlockComment = 2;
 
 extern LineFormatterState line_formatter_state;
 
-// A comment's highlight string of the printer definition, and whether it
-// holds a line feed (which goes out as carriage return + line feed).
-struct HighlightString {
-  std::string_view bytes;
-  bool line_feed = false;
-};
-
 // What every line of a file shares, computed once per file from the page
 // geometry, the settings and the printer definition.
 struct LineLayout {
@@ -54,8 +47,10 @@ struct LineLayout {
   bool line_numbers = false;
   bool highlighting = false;
   bool control_codes = false;
-  HighlightString highlight_on;  // the printer definition's, valid while it stands
-  HighlightString highlight_off;
+  // A comment's highlight strings of the printer definition, as the printer
+  // is to receive them: a line feed in them already a line end.
+  std::string highlight_on;
+  std::string highlight_off;
   // For each position of the ruler, the first tab stop at or after it;
   // kRulerSize where none follows.
   std::array<int16_t, kRulerSize + 1> stop_from{};

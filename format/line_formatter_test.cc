@@ -487,3 +487,40 @@ TEST_F(LineFormatterTest, TabStopsCountPrintedColumns) {
     }
   }
 }
+
+// Where comments open and close, their highlight strings stand around them,
+// however long the line before is and wherever it wraps; a block comment goes
+// on into the next lines, a line comment ends with its line. The lines are
+// formatted one by one and taken with the common lines: both must print what
+// is expected here, so that a wrong rule shows even where both agree.
+TEST_F(LineFormatterTest, CommentsAreHighlightedWhereverTheyStand) {
+  const std::string t = text(250);
+  struct Case {
+    const char* name;
+    const char* line_length;
+    std::string content;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"short", "80", "a /* b */ c // d\ne\n", "a <H>/* b */</H> c <H>// d</H>\r\ne\r\n"},
+      {"closed after 250 bytes", "300", "/*" + t + "*/x\ny\n", "<H>/*" + t + "*/</H>x\r\ny\r\n"},
+      {"goes on past a long line", "300", "/* a\n" + t + " */ b /\n",
+       "<H>/* a</H>\r\n<H>" + t + " */</H> b /\r\n"},
+      {"closed after wraps", "80", "/*" + t + "*/x\n",
+       "<H>/*" + t.substr(0, 78) + "\r\n     " + t.substr(78, 75) + "\r\n     " +
+           t.substr(153, 75) + "\r\n     " + t.substr(228) + "*/</H>x\r\n"},
+      {"a line comment after a long line", "300", t + "// c\nd */\n",
+       t + "<H>// c</H>\r\nd */\r\n"},
+      {"opened after a long line", "300", t + "/* c\nd */e\n",
+       t + "<H>/* c</H>\r\n<H>d */</H>e\r\n"},
+  };
+  settings.style_flags = STYLE_HIGHLIGHT_COMMENTS;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_geometry(c.line_length, "0");
+    EXPECT_EQ(format_file(c.content, false, 0, 0).printed, c.expected);
+    const Formatted grouped = format_file(c.content, false, 64, 100);
+    EXPECT_EQ(grouped.printed, c.expected);
+    EXPECT_GT(grouped.simple_lines, 0u);
+  }
+}

@@ -31,18 +31,21 @@ bool drain(PrinterStream& stream) {
   return true;
 }
 
+// Doubles the buffer, up to its full size; false when it has that size.
+bool grow(PrinterStream& stream) {
+  if (stream.buffer.size() >= kStreamBuffer) return false;
+  stream.buffer.resize(std::clamp(stream.buffer.size() * 2, kFirstStreamBuffer, kStreamBuffer));
+  stream.room = stream.buffer.size();
+  return true;
+}
+
 // The room left in the buffer, made when there is none: the buffer grows
 // while it is below its full size and is drained once it is full. 0 when the
 // destination refused the bytes.
 size_t make_room(PrinterStream& stream) {
   size_t room = stream.buffer.size() - stream.used;
   if (room > 0) return room;
-  if (stream.buffer.size() < kStreamBuffer) {
-    stream.buffer.resize(std::clamp(stream.buffer.size() * 2, kFirstStreamBuffer, kStreamBuffer));
-    stream.room = stream.buffer.size();
-  } else if (!drain(stream)) {
-    return 0;
-  }
+  if (!grow(stream) && !drain(stream)) return 0;
   return stream.buffer.size() - stream.used;
 }
 
@@ -97,7 +100,7 @@ void write_text(PrinterStream& stream, std::string_view bytes) {
     }
     size_t run = static_cast<size_t>(static_cast<const char*>(feed) - rest);
     put(stream, rest, run);
-    put(stream, "\r\n", 2);
+    put(stream, kLineEnd.data(), kLineEnd.size());
     rest += run + 1;
     left -= run + 1;
   }
@@ -106,6 +109,13 @@ void write_text(PrinterStream& stream, std::string_view bytes) {
 void write_plain_slow(PrinterStream& stream, const char* bytes, size_t size) {
   if (stream.sink == nullptr || stream.failed) return;
   put(stream, bytes, size);
+}
+
+char* reserve_slow(PrinterStream& stream, size_t count) {
+  if (stream.sink == nullptr || stream.failed) return nullptr;
+  while (count > stream.room - stream.used && grow(stream)) continue;
+  if (count > stream.room - stream.used) return nullptr;
+  return stream.buffer.data() + stream.used;
 }
 
 void write_blanks_slow(PrinterStream& stream, size_t count) {

@@ -87,6 +87,9 @@ bool open_destination(const std::string& name, PrinterStream& stream,
 
 bool destination_is_open(const PrinterStream& stream);
 
+// How a printed line ends, and how every line feed written as text goes out.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 // Writes |bytes| as text: every line feed goes out as carriage return + line
 // feed; nothing else is translated. After a failure nothing more is written.
 void write_text(PrinterStream& stream, std::string_view bytes);
@@ -148,8 +151,27 @@ inline void write_blanks(PrinterStream& stream, size_t count) {
   write_blanks_slow(stream, count);
 }
 
-// Ends a printed line: carriage return + line feed.
-inline void write_line_end(PrinterStream& stream) { write_plain(stream, "\r\n", 2); }
+// Ends a printed line.
+inline void write_line_end(PrinterStream& stream) {
+  write_plain(stream, kLineEnd.data(), kLineEnd.size());
+}
+
+// A window onto the stream's buffer, for a writer that stores its bytes
+// itself: reserve gives where the next byte goes when |count| bytes fit (the
+// buffer grows for them while it is below its full size), null when they do
+// not; the window reaches up to window_end. commit takes the bytes stored up
+// to |end| as written. The buffer is never handed on early for a window, so
+// the destination gets the same pieces whichever way the bytes were written;
+// after a failure nothing fits.
+char* reserve_slow(PrinterStream& stream, size_t count);
+inline char* reserve(PrinterStream& stream, size_t count) {
+  if (count <= stream.room - stream.used) return stream.buffer.data() + stream.used;
+  return reserve_slow(stream, count);
+}
+inline char* window_end(PrinterStream& stream) { return stream.buffer.data() + stream.room; }
+inline void commit(PrinterStream& stream, const char* end) {
+  stream.used = static_cast<size_t>(end - stream.buffer.data());
+}
 
 // Hands every byte written so far on and asks the destination to accept them.
 // False when this or any earlier write failed.
