@@ -175,8 +175,7 @@ int resolve_language_and_document() {
   d.document = DOCUMENT_STREAM;
   if (!d.document_name.empty()) {
     if (!names(d.document_name, "PDF")) {
-      console_write("\nUnknown document type " + d.document_name +
-                    " in printer definition file\n");
+      console_write("\nUnknown document type " + d.document_name + " in printer definition file\n");
       console_reason(d.document_name, "the one document type is PDF");
       return STATUS_FILE_NOT_OPENED;
     }

@@ -135,9 +135,12 @@ TEST(ShippedDefinitions, LanguageAndCodePage) {
     PrinterLanguage language;
     const char* code_page;
   } const cases[] = {
-      {"escp.def", LANGUAGE_ESCP, "CP437"},      {"escp9.def", LANGUAGE_ESCP, "CP437"},
-      {"escp-cp858.def", LANGUAGE_ESCP, "CP858"}, {"pcl5.def", LANGUAGE_PCL, "CP437"},
-      {"proprinter.def", LANGUAGE_PROPRINTER, "CP437"}, {"plain.def", LANGUAGE_TEXT, ""},
+      {"escp.def", LANGUAGE_ESCP, "CP437"},
+      {"escp9.def", LANGUAGE_ESCP, "CP437"},
+      {"escp-cp858.def", LANGUAGE_ESCP, "CP858"},
+      {"pcl5.def", LANGUAGE_PCL, "CP437"},
+      {"proprinter.def", LANGUAGE_PROPRINTER, "CP437"},
+      {"plain.def", LANGUAGE_TEXT, ""},
   };
   for (const auto& c : cases) {
     PrinterDefinition d = read_shipped(c.name);
