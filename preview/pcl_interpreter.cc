@@ -282,6 +282,10 @@ void command_byte(PclPrinter& p, unsigned char b) {
       p.value.clear();
     } else if (b >= 48 && b <= 126) {
       run_two_character(p, b);
+    } else if (b == kEsc) {
+      p.command.assign(1, static_cast<char>(kEsc));  // an escape begins anew
+    } else if (b < 32) {
+      control(p, b);  // no sequence: the code acts
     }
     return;
   }

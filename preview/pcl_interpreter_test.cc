@@ -86,9 +86,13 @@ TEST(PclPrinter, UnknownSequencesAreSkippedWhole) {
   // it combines; binary data announced by W is passed over.
   std::vector<PrintedPage> pages =
       print(kInit + kEsc + "*c100a50b0P" + kEsc + "&f1S" + kEsc + ")s5W" + "ABCDE" + kEsc + "*b3W" +
-            "xyz" + kEsc + "&u600D" + kEsc + "z" + kEsc + "%-12345X" + "ok");
+            "xyz" + kEsc + "&u600D" + kEsc + "z" + kEsc + "%-12345X" + kEsc + "%1B" +
+            "IN;SP1;PD100,100;" + kEsc + "%0A" + kEsc + kEsc + "(s3B" + "ok");
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(text_of(pages[0]), U"ok");
+  // HP-GL/2 instructions and a doubled escape leave no text either; the
+  // sequence after the second escape is carried out.
+  EXPECT_EQ(pages[0].runs[0].style, PRINT_BOLD);
 }
 
 TEST(PclPrinter, LineTerminationModes) {
