@@ -155,7 +155,7 @@ void run_parameter(PclPrinter& p, char kind, char group, char letter, const std:
     return;
   }
   if (kind == '(' && group == 's') {
-    if (letter == 'H' && v > 0) p.cell = 1.0 / v;                             // pitch
+    if (letter == 'H' && v >= 0.1) p.cell = 1.0 / v;                          // pitch
     if (letter == 'B') set_style(p, PRINT_BOLD, n > 0);                       // stroke weight
     if (letter == 'S') set_style(p, PRINT_ITALIC, n % 4 == 1 || n % 4 == 2);  // posture
     return;
@@ -176,7 +176,8 @@ void run_parameter(PclPrinter& p, char kind, char group, char letter, const std:
         }
         break;
       case 'F':  // text length, lines
-        if (n > 0) p.text_length = n * p.line_spacing;
+        if (n > 0 && static_cast<long>(n) * p.line_spacing <= 200L * kVerticalUnits)
+          p.text_length = n * p.line_spacing;
         break;
       case 'L':  // perforation skip
         if (n == 0 || n == 1) p.perforation_skip = n == 1;
@@ -236,8 +237,8 @@ void run_parameter(PclPrinter& p, char kind, char group, char letter, const std:
   }
   if (kind == '&' && group == 'k') {
     if (letter == 'G' && n >= 0 && n <= 3) p.line_termination = n;
-    if (letter == 'H' && v > 0) p.cell = v / 120.0;  // horizontal motion index
-    if (letter == 'S') {                             // pitch mode
+    if (letter == 'H' && v > 0 && v <= 1200) p.cell = v / 120.0;  // horizontal motion index
+    if (letter == 'S') {                                          // pitch mode
       if (n == 0) p.cell = 0.1;
       if (n == 2) p.cell = 1.0 / 16.67;
       if (n == 4) p.cell = 1.0 / 12.0;

@@ -202,6 +202,7 @@ void run_command(ProprinterPrinter& p, const std::string& c) {
     }
     case 'd':
       p.x += word(c, 1) / 120.0;
+      if (p.x > kLargestSheet) p.x = kLargestSheet;  // no further than the widest paper
       break;
     // Data that follows a command is passed over, or printed as characters.
     case 'K':
