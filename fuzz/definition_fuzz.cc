@@ -24,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings = Settings{};
   settings.destination = "PRN";
   settings.definition_path = path;
-  fuzz::check(read_printer_definition() == 0);
+  // A file that is read gives 0; 4 only when it names a language or a
+  // document type that the program does not know.
+  const int status = read_printer_definition();
+  fuzz::check(status == 0 || (status == 4 && (!printer_definition.language_name.empty() ||
+                                              !printer_definition.document_name.empty())));
   fuzz::check(!settings.destination.empty());
   return 0;
 }

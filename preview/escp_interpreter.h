@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "preview/printed_page.h"
+#include "preview/printer_language.h"
 
 // The paper and character set that the run implies.
 struct PreviewLayout {
@@ -18,6 +19,8 @@ struct PreviewLayout {
   // The glyphs of the bytes 128 to 255 in the graphics character table, as 128
   // Unicode code points; empty means code page 437.
   std::u32string upper_half;
+  // The command language that the stream is read in.
+  PrinterLanguage language = LANGUAGE_ESCP;
 };
 
 // What the printer holds between two bytes. Reset by reset_escp_printer.

@@ -7,6 +7,7 @@
 
 #include "preview/drawing_library.h"
 #include "preview/pdf_render.h"
+#include "preview/virtual_printer.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class PdfPreview : public Destination {
  public:
   PdfPreview(std::unique_ptr<Destination> file, const PreviewLayout& layout, PreviewFonts fonts)
       : draw_(*fonts.library), file_(std::move(file)), fonts_(std::move(fonts)) {
-    reset_escp_printer(printer_, layout);
+    reset_virtual_printer(printer_, layout);
     surface_ = draw_.cairo_pdf_surface_create_for_stream(&PdfPreview::take_output, this,
                                                          layout.page_width * kPointsPerInch,
                                                          layout.page_length * kPointsPerInch);
@@ -43,23 +44,22 @@ class PdfPreview : public Destination {
 
   bool write(std::string_view bytes) override {
     while (!bytes.empty()) {
-      size_t taken = feed_escp_printer(printer_, bytes);
+      size_t taken = feed_virtual_printer(printer_, bytes);
       bytes.remove_prefix(taken);
-      if (printer_.page_ready && sheets_ >= kMostSheets) {
+      if (page_ready(printer_) && sheets_ >= kMostSheets) {
         // Past the most sheets, the pages are printed over one another on
         // the last: every character stays in the text, and the memory that
         // each sheet of the file takes stops growing with the input.
-        printer_.page_ready = false;
-        printer_.page.length = std::max(printer_.page.length, printer_.form_length);
+        keep_printing_on_page(printer_);
       }
-      if (printer_.page_ready) {
+      if (page_ready(printer_)) {
         if (!emit_page()) return false;
         start_next_page(printer_);
-      } else if (printer_.page.full) {
+      } else if (printed_page(printer_).full) {
         // What the page holds goes on a sheet of its own; the page goes on
         // on the next.
         if (!emit_page()) return false;
-        clear_page_content(printer_.page);
+        clear_page_content(printed_page(printer_));
       }
     }
     return true;
@@ -127,7 +127,7 @@ class PdfPreview : public Destination {
 
   // Draws the printer's page and closes it as a page of the PDF.
   bool emit_page() {
-    const PrintedPage& page = printer_.page;
+    const PrintedPage& page = printed_page(printer_);
     SheetSize sheet = preview_sheet(page);
     draw_.cairo_pdf_surface_set_size(surface_, sheet.width * kPointsPerInch,
                                      sheet.length * kPointsPerInch);
@@ -140,7 +140,7 @@ class PdfPreview : public Destination {
   const DrawingLibrary& draw_;
   std::unique_ptr<Destination> file_;
   PreviewFonts fonts_;
-  EscpPrinter printer_;
+  VirtualPrinter printer_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   std::string output_;

@@ -1,5 +1,5 @@
 // The PDF preview: a destination that prints the printer stream on a virtual
-// ESC/P printer and writes its pages into a PDF file.
+// printer of the definition's language and writes its pages into a PDF file.
 #ifndef VESK_PREVIEW_PDF_PREVIEW_H_
 #define VESK_PREVIEW_PDF_PREVIEW_H_
 

@@ -83,6 +83,8 @@ const KeywordEntry* find_keyword(std::string_view token) {
       {"DRAFT", 12, &d.draft},
       {"Destination", 12, nullptr},
       {"CODEPAGE", 12, &d.code_page, true},
+      {"LANGUAGE", 12, &d.language_name, true},
+      {"DOCUMENT", 12, &d.document_name, true},
   };
   for (const KeywordEntry& entry : kTable) {
     if (keyword_matches(token, entry.keyword, entry.count)) return &entry;
@@ -137,6 +139,49 @@ uint8_t low_byte_of_number(std::string_view digits, int base, bool& has_digits) 
     has_digits = true;
   }
   return static_cast<uint8_t>(negative ? (0x100 - value) & 0xFF : value);
+}
+
+// Whether |name| is |known|, ignoring ASCII case, as keywords are read.
+bool names(std::string_view name, std::string_view known) {
+  return name.size() == known.size() && keyword_matches(name, known, known.size());
+}
+
+// Sets printer_definition.language and .document from the names the file
+// gave. Returns 0, or 4 after saying which name is unknown.
+int resolve_language_and_document() {
+  PrinterDefinition& d = printer_definition;
+  struct Language {
+    std::string_view name;
+    PrinterLanguage language;
+  };
+  static constexpr Language kLanguages[] = {{"ESCP", LANGUAGE_ESCP},
+                                            {"PROPRINTER", LANGUAGE_PROPRINTER},
+                                            {"PCL", LANGUAGE_PCL},
+                                            {"TEXT", LANGUAGE_TEXT}};
+  d.language = LANGUAGE_ESCP;
+  if (!d.language_name.empty()) {
+    const Language* found = nullptr;
+    for (const Language& language : kLanguages) {
+      if (names(d.language_name, language.name)) found = &language;
+    }
+    if (found == nullptr) {
+      console_write("\nUnknown printer language " + d.language_name +
+                    " in printer definition file\n");
+      console_reason(d.language_name, "the languages are ESCP, PROPRINTER, PCL and TEXT");
+      return STATUS_FILE_NOT_OPENED;
+    }
+    d.language = found->language;
+  }
+  d.document = DOCUMENT_STREAM;
+  if (!d.document_name.empty()) {
+    if (!names(d.document_name, "PDF")) {
+      console_write("\nUnknown document type " + d.document_name + " in printer definition file\n");
+      console_reason(d.document_name, "the one document type is PDF");
+      return STATUS_FILE_NOT_OPENED;
+    }
+    d.document = DOCUMENT_PDF;
+  }
+  return STATUS_OK;
 }
 
 }  // namespace
@@ -214,7 +259,7 @@ int read_printer_definition() {
     }
   }
   close_text_file(file);
-  return STATUS_OK;
+  return resolve_language_and_document();
 }
 
 int open_definition_code_page(CodePage& code_page) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/transcode.h"
+#include "preview/printer_language.h"
 
 // One control string per keyword; an empty string sends nothing. A control
 // string is a byte string with its length: it may hold zero bytes.
@@ -41,6 +42,12 @@ struct PrinterDefinition {
   // ("CP437", "CP858", "ISO-8859-15"); UTF-8 files are converted to it. Not a
   // control string. Empty: every byte passes as it is.
   std::string code_page;
+  // LANGUAGE and DOCUMENT as the file names them, and what they name; without
+  // the line, ESC/P and a byte stream.
+  std::string language_name;
+  std::string document_name;
+  PrinterLanguage language = LANGUAGE_ESCP;
+  DocumentType document = DOCUMENT_STREAM;
 };
 
 extern PrinterDefinition printer_definition;

@@ -283,3 +283,48 @@ TEST_F(DefinitionFileTest, UnknownCodePageIsReported) {
 }
 
 }  // namespace
+
+TEST_F(DefinitionFileTest, LanguageAndDocument) {
+  // |out| is what the run says; empty when the file is read.
+  struct {
+    std::string text;
+    PrinterLanguage language;
+    DocumentType document;
+    std::string out;
+  } const cases[] = {
+      {"INIT 41H\n", LANGUAGE_ESCP, DOCUMENT_STREAM, ""},
+      {"LANGUAGE ESCP\n", LANGUAGE_ESCP, DOCUMENT_STREAM, ""},
+      {"language pcl\n", LANGUAGE_PCL, DOCUMENT_STREAM, ""},
+      {"LANGUAGE Proprinter * IBM\n", LANGUAGE_PROPRINTER, DOCUMENT_STREAM, ""},
+      {"LANGUAGE TEXT\nDOCUMENT pdf\n", LANGUAGE_TEXT, DOCUMENT_PDF, ""},
+      // The last line wins, as for every keyword.
+      {"LANGUAGE PCL\nLANGUAGE ESCP\n", LANGUAGE_ESCP, DOCUMENT_STREAM, ""},
+      {"LANGUAGE PCL6\n", LANGUAGE_ESCP, DOCUMENT_STREAM,
+       "\nUnknown printer language PCL6 in printer definition file\n"},
+      {"LANGUAGE ESC/P\n", LANGUAGE_ESCP, DOCUMENT_STREAM,
+       "\nUnknown printer language ESC/P in printer definition file\n"},
+      {"DOCUMENT PS\n", LANGUAGE_ESCP, DOCUMENT_STREAM,
+       "\nUnknown document type PS in printer definition file\n"},
+      {"DOCUMENT PDFX\n", LANGUAGE_ESCP, DOCUMENT_STREAM,
+       "\nUnknown document type PDFX in printer definition file\n"},
+      // A line that names nothing is as if there were none.
+      {"LANGUAGE\nDOCUMENT\n", LANGUAGE_ESCP, DOCUMENT_STREAM, ""},
+  };
+  for (const auto& c : cases) {
+    printer_definition = PrinterDefinition{};
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = read(c.text);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.out.empty() ? 0 : 4) << c.text;
+    EXPECT_EQ(out, c.out) << c.text;
+    if (c.out.empty()) {
+      EXPECT_EQ(printer_definition.language, c.language) << c.text;
+      EXPECT_EQ(printer_definition.document, c.document) << c.text;
+      EXPECT_EQ(err, "") << c.text;
+    } else {
+      EXPECT_EQ(err.rfind("vesk: ", 0), 0u) << c.text << err;
+    }
+  }
+}

@@ -57,6 +57,7 @@ double inches(const std::string& text, int per_inch) {
 // is at most 200 inches long or wide.
 PreviewLayout preview_layout() {
   PreviewLayout layout;
+  layout.language = printer_definition.language;
   double length = inches(settings.page_length, settings.lines_per_inch);
   if (length > 0) layout.page_length = length < 200 ? length : 200;
   double width = 2 * kLeftEdge + inches(settings.left_margin, settings.pitch) +

@@ -127,4 +127,28 @@ TEST(ShippedDefinitions, PlainSendsNothing) {
   EXPECT_EQ(settings.destination, Settings{}.destination);
 }
 
+// Every shipped definition names its language; each that selects a
+// character set names it, and the plain one converts nothing.
+TEST(ShippedDefinitions, LanguageAndCodePage) {
+  struct {
+    const char* name;
+    PrinterLanguage language;
+    const char* code_page;
+  } const cases[] = {
+      {"escp.def", LANGUAGE_ESCP, "CP437"},
+      {"escp9.def", LANGUAGE_ESCP, "CP437"},
+      {"escp-cp858.def", LANGUAGE_ESCP, "CP858"},
+      {"pcl5.def", LANGUAGE_PCL, "CP437"},
+      {"proprinter.def", LANGUAGE_PROPRINTER, "CP437"},
+      {"plain.def", LANGUAGE_TEXT, ""},
+  };
+  for (const auto& c : cases) {
+    PrinterDefinition d = read_shipped(c.name);
+    EXPECT_EQ(d.language_name.empty(), false) << c.name;
+    EXPECT_EQ(d.language, c.language) << c.name;
+    EXPECT_EQ(d.code_page, c.code_page) << c.name;
+    EXPECT_EQ(d.document, DOCUMENT_STREAM) << c.name;
+  }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -295,6 +297,84 @@ TEST_F(Preview, APreviewThatCannotBeMadeIsADestinationThatCannotBeOpened) {
         << result.out;
   }
   EXPECT_FALSE(exists("out.pdf"));
+}
+
+// A listing of some length, with comments and bold marks: in every shipped
+// language the preview holds each of its lines, on as many pages as the
+// printer's 66 lines make, in the faces the definition asks for.
+TEST_F(Preview, EveryShippedLanguageRendersTheWholeListing) {
+  std::string source;
+  for (int i = 1; i <= 150; ++i) {
+    source += "int value_" + std::to_string(i) + " = " + std::to_string(i * 7) + ";";
+    if (i % 10 == 0) source += " /* note " + std::to_string(i) + " */";
+    if (i % 25 == 0) source += " \x02strong_" + std::to_string(i) + "\x02";
+    source += "\n";
+  }
+  write("a.c", source);
+  for (const char* name : {"escp.def", "pcl5.def", "proprinter.def"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(VESK_SOURCE_DIR) + "/printers/" + name, std::ios::binary);
+    write(name, std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_EQ(run(std::string("a.c /PF:") + name + " /PD:out.prn /HD /N /HC /WS").status, 0);
+    RunResult result = run(std::string("a.c /PF:") + name + " /PD:out.pdf /HD /N /HC /WS");
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+    // The printer gets 66 lines a page and no form feed of the program's own.
+    std::string stream = read("out.prn");
+    size_t lines = static_cast<size_t>(std::count(stream.begin(), stream.end(), '\n'));
+    EXPECT_EQ(info_line("Pages:"), std::to_string((lines + 65) / 66));
+
+    std::string text = words_by_line(tool("pdftotext -layout out.pdf -"));
+    for (int i = 1; i <= 150; ++i) {
+      std::string words = "int value_" + std::to_string(i) + " = " + std::to_string(i * 7) + ";";
+      EXPECT_NE(text.find(words), std::string::npos) << words;
+    }
+    // Nothing of a command prints: no escape and no stray parameter letters
+    // between the listing's own words.
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.find("(s"), std::string::npos);
+    EXPECT_EQ(text.find("&l"), std::string::npos);
+    EXPECT_EQ(faces(), (std::set<std::string>{"DejaVuSansMono", "DejaVuSansMono-Bold",
+                                              "DejaVuSansMono-Oblique"}));
+  }
+}
+
+// The plain definition sends no command, and its preview draws the text
+// alone: an escape in a source file is no command there.
+TEST_F(Preview, ThePlainDefinitionDrawsTextOnly) {
+  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/printers/plain.def", std::ios::binary);
+  write("plain.def", std::string(std::istreambuf_iterator<char>(in), {}));
+  write("a.c",
+        "a\x1b"
+        "4b\n");
+  ASSERT_EQ(run("a.c /PF:plain.def /PD:out.pdf").status, 0);
+  std::string text = tool("pdftotext out.pdf -");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "a4b");
+  EXPECT_EQ(faces(), std::set<std::string>{"DejaVuSansMono"});
+}
+
+TEST_F(Preview, UnknownLanguageOrDocumentEndsTheRun) {
+  struct {
+    std::string line;
+    std::string out;
+    std::string err;
+  } const cases[] = {
+      {"LANGUAGE POSTSCRIPT", "\nUnknown printer language POSTSCRIPT in printer definition file\n",
+       "vesk: POSTSCRIPT: the languages are ESCP, PROPRINTER, PCL and TEXT\n"},
+      {"LANGUAGE PCL5", "\nUnknown printer language PCL5 in printer definition file\n",
+       "vesk: PCL5: the languages are ESCP, PROPRINTER, PCL and TEXT\n"},
+      {"DOCUMENT RASTER", "\nUnknown document type RASTER in printer definition file\n",
+       "vesk: RASTER: the one document type is PDF\n"},
+  };
+  write("a.c", "x\n");
+  for (const auto& c : cases) {
+    write("odd.def", "INIT 1BH 40H\n" + c.line + "\n");
+    RunResult result = run("a.c /PF:odd.def /PD:out.pdf");
+    EXPECT_EQ(result.status, 4) << c.line;
+    EXPECT_EQ(result.out, e2e::kBanner + c.out) << c.line;
+    EXPECT_EQ(result.err, c.err) << c.line;
+    EXPECT_FALSE(exists("out.pdf")) << c.line;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#include "preview/text_interpreter.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+constexpr double kCell = 0.1;                     // inches: 10 characters per inch
+constexpr int kLineSpacing = kVerticalUnits / 6;  // 6 lines per inch
+constexpr double kSamePlace = 1e-6;               // inches
+
+void take_byte(TextPrinter& p, unsigned char b) {
+  if ((b >= 32 && b < 127) || b >= 128) {
+    char32_t glyph = b < 128 ? static_cast<char32_t>(b) : upper_half_glyph(p.layout, b);
+    put_glyph(p.page, p.x, p.y, kCell, 0, glyph);
+    p.x += kCell;
+    return;
+  }
+  switch (b) {
+    case 8:  // BS
+      p.x = p.x - kCell < kLeftEdge ? kLeftEdge : p.x - kCell;
+      break;
+    case 9: {  // HT: the next stop of eight columns
+      double column = (p.x - kLeftEdge) / kCell;
+      p.x = kLeftEdge + (std::floor(column / 8 + kSamePlace) + 1) * 8 * kCell;
+      break;
+    }
+    case 10:  // LF: the next line, at its start
+      p.x = kLeftEdge;
+      p.y += kLineSpacing;
+      if (p.y >= p.form_length) {
+        p.page_ready = true;
+        p.y %= p.form_length;
+      }
+      break;
+    case 12:  // FF
+      p.x = kLeftEdge;
+      p.y = 0;
+      p.page_ready = true;
+      break;
+    case 13:  // CR
+      p.x = kLeftEdge;
+      break;
+    default:  // every other control code, ESC and DEL among them
+      break;
+  }
+}
+
+}  // namespace
+
+void reset_text_printer(TextPrinter& printer, const PreviewLayout& layout) {
+  printer = TextPrinter{};
+  printer.layout = layout;
+  const long length = std::lround(layout.page_length * kVerticalUnits);
+  printer.form_length = length < 1 ? 1 : static_cast<int>(length);
+  start_next_page(printer);
+}
+
+size_t feed_text_printer(TextPrinter& printer, std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    take_byte(printer, static_cast<unsigned char>(bytes[i]));
+    if (printer.page_ready || printer.page.full) return i + 1;
+  }
+  return bytes.size();
+}
+
+void start_next_page(TextPrinter& printer) {
+  printer.page.width = printer.layout.page_width;
+  printer.page.length = printer.form_length;
+  clear_page_content(printer.page);
+  printer.page_ready = false;
+}
+
+bool last_page_pending(const TextPrinter& printer) { return printer.page.inked; }
