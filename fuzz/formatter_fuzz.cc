@@ -13,7 +13,7 @@
 #include "format/page_geometry.h"
 #include "format/page_printer.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/destination.h"
+#include "output/destination.h"
 #include "platform/platform.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"

@@ -1,4 +1,4 @@
-#include "platform/destination.h"
+#include "output/destination.h"
 
 #include <gtest/gtest.h>
 
