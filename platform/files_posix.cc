@@ -529,7 +529,7 @@ int replace_write(ReplaceFile& file, std::string_view bytes) {
   const char* rest = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    ssize_t written = write(file.descriptor, rest, left);
+    ssize_t written = ::write(file.descriptor, rest, left);
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
