@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/checked_write_posix.h"
-#include "platform/destination_wait_posix.h"
 #include "platform/output_file.h"
 #include "platform/platform.h"
+#include "platform/printer_wait_posix.h"
 #include "platform/signals_posix.h"
 
 namespace {

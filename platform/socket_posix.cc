@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/destination_wait_posix.h"
 #include "platform/printer_socket.h"
+#include "platform/printer_wait_posix.h"
 
 namespace {
 
