@@ -355,7 +355,8 @@ void forget_unfinished(OutputFile& file, bool finished) {
 
 }  // namespace
 
-void OutputFileClose::operator()(OutputFile* file) const {
+template <>
+void Release<OutputFile>::operator()(OutputFile* file) const {
   if (file->descriptor >= 0) close(file->descriptor);
   forget_unfinished(*file, false);
   delete file;

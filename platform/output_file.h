@@ -5,16 +5,16 @@
 #define VESK_PLATFORM_OUTPUT_FILE_H_
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/handle.h"
+
 struct OutputFile;
-struct OutputFileClose {
-  void operator()(OutputFile* file) const;
-};
-// Closed when dropped; a file to remove when unfinished is then removed.
-using OutputFileHandle = std::unique_ptr<OutputFile, OutputFileClose>;
+// Closes the file; a file to remove when unfinished is then removed.
+template <>
+void Release<OutputFile>::operator()(OutputFile* file) const;
+using OutputFileHandle = Handle<OutputFile>;
 
 // Opens |path| for writing; |name| is the destination as the user gave it,
 // for notices. A |device| is never created and is opened without blocking,

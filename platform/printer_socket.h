@@ -4,15 +4,16 @@
 #ifndef VESK_PLATFORM_PRINTER_SOCKET_H_
 #define VESK_PLATFORM_PRINTER_SOCKET_H_
 
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/handle.h"
+
 struct PrinterSocket;
-struct PrinterSocketClose {
-  void operator()(PrinterSocket* socket) const;
-};
-using PrinterSocketHandle = std::unique_ptr<PrinterSocket, PrinterSocketClose>;
+// Closes the connection.
+template <>
+void Release<PrinterSocket>::operator()(PrinterSocket* socket) const;
+using PrinterSocketHandle = Handle<PrinterSocket>;
 
 // Connects to |address|, "HOST" or "HOST:PORT" ("[V6ADDR]:PORT" for an IPv6
 // literal; port 9100 when none is given); |name| is the destination as the

@@ -107,7 +107,8 @@ struct PrinterSocket {
   bool failed = false;
 };
 
-void PrinterSocketClose::operator()(PrinterSocket* socket) const {
+template <>
+void Release<PrinterSocket>::operator()(PrinterSocket* socket) const {
   if (socket->descriptor >= 0) close(socket->descriptor);
   delete socket;
 }

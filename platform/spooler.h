@@ -5,16 +5,16 @@
 #ifndef VESK_PLATFORM_SPOOLER_H_
 #define VESK_PLATFORM_SPOOLER_H_
 
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/handle.h"
+
 struct SpoolerJob;
-struct SpoolerJobEnd {
-  void operator()(SpoolerJob* job) const;
-};
-// A job dropped before spooler_job_finish completed it is cancelled.
-using SpoolerJobHandle = std::unique_ptr<SpoolerJob, SpoolerJobEnd>;
+// Cancels a job that spooler_job_finish did not complete.
+template <>
+void Release<SpoolerJob>::operator()(SpoolerJob* job) const;
+using SpoolerJobHandle = Handle<SpoolerJob>;
 
 // Creates a job on |queue| (when |queue| is empty, the queue that PRINTER or
 // LPDEST names, else the spooler's default queue), titled |title|, and starts

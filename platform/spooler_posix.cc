@@ -355,7 +355,8 @@ std::string queue_from_environment() {
 
 }  // namespace
 
-void SpoolerJobEnd::operator()(SpoolerJob* job) const {
+template <>
+void Release<SpoolerJob>::operator()(SpoolerJob* job) const {
   // A job that was never completed must not print half a listing.
   if (job->http != nullptr) abandon(*job);
   delete job;
