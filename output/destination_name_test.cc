@@ -13,6 +13,40 @@
 
 namespace {
 
+// Each name stands for one kind; where it leads is what that kind opens.
+TEST(DestinationName, EachNameStandsForOneKind) {
+  struct Case {
+    const char* name;
+    DestinationKind kind;
+    const char* where;
+    int port;
+  };
+  const Case cases[] = {
+      {"out.prn", DestinationKind::kFile, "out.prn", -1},
+      {"PRN.TXT", DestinationKind::kFile, "PRN.TXT", -1},
+      {"NUL::", DestinationKind::kFile, "NUL::", -1},
+      {"LPT4", DestinationKind::kFile, "LPT4", -1},
+      {"prn", DestinationKind::kParallelPort, "prn", 0},
+      {"LPT1:", DestinationKind::kParallelPort, "LPT1:", 0},
+      {"lpt3", DestinationKind::kParallelPort, "lpt3", 2},
+      {"com2:", DestinationKind::kDevice, "/dev/ttyS1", -1},
+      {"Nul", DestinationKind::kDevice, "/dev/null", -1},
+      {"CON", DestinationKind::kDevice, "/dev/tty", -1},
+      {"cups:", DestinationKind::kSpooler, "", -1},
+      {"CUPS:office.pdf", DestinationKind::kSpooler, "office.pdf", -1},
+      {"Socket://host:9100/x.pdf", DestinationKind::kSocket, "host:9100/x.pdf", -1},
+      {"out/LISTING.Pdf", DestinationKind::kPdfPreview, "out/LISTING.Pdf", -1},
+      {".pdf", DestinationKind::kPdfPreview, ".pdf", -1},
+      {"pdf", DestinationKind::kFile, "pdf", -1},
+  };
+  for (const Case& c : cases) {
+    DestinationTarget target = destination_target(c.name);
+    EXPECT_EQ(target.kind, c.kind) << c.name;
+    EXPECT_EQ(target.where, c.where) << c.name;
+    EXPECT_EQ(target.port, c.port) << c.name;
+  }
+}
+
 using DestinationTest = InScratchTest;
 
 TEST_F(DestinationTest, DeviceNamesAreNeverFoundFiles) {
