@@ -363,8 +363,9 @@ void Release<SpoolerJob>::operator()(SpoolerJob* job) const {
 }
 
 bool spooler_job_write(SpoolerJob& job, std::string_view bytes, std::string& reason) {
-  if (job.http == nullptr || job.failed)
+  if (job.http == nullptr || job.failed) {
     return fail(job, "the print job was already ended", reason);
+  }
   // Handing bytes on may wait for ever (the printer is out of paper), but
   // the user is told once it takes nothing for a while.
   job.wait->since = Clock::now();
