@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "format/page_geometry.h"
-#include "platform/destination.h"
+#include "output/destination.h"
 #include "platform/platform.h"
 
 // Run-wide: kept from line to line and from file to file.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/destination.h"
+#include "output/destination.h"
 #include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/transcode.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 
 #include "format/format_test_support.h"
@@ -11,20 +11,15 @@
 #include "format/page_geometry.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
+#include "test_support/memory_destination.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class PagePrinterTest : public testing::Test {
  protected:
   void SetUp() override {
     format_test::reset_run_records("6", "1", "1", "20");
     source_path_ = format_test::scratch_file(".txt");
-    printer_path_ = format_test::scratch_file(".prn");
   }
 
   // Prints a file holding |content| as "f.c" with the date "d" and gives the
@@ -37,7 +32,8 @@ class PagePrinterTest : public testing::Test {
     PrinterStream printer;
     EXPECT_TRUE(open_text_file(source_path_, source).opened);
     if (read_buffer_ != 0) set_read_buffer_size(source, read_buffer_);
-    EXPECT_TRUE(open_destination(printer_path_, printer));
+    MemoryOutput output;
+    attach_destination(printer, std::make_unique<MemoryDestination>(output));
     std::string header, footer, map;
     build_page_geometry("f.c", "d", header, footer, map);
     console_flush();
@@ -46,14 +42,13 @@ class PagePrinterTest : public testing::Test {
     console_flush();
     progress_ = testing::internal::GetCapturedStdout();
     // The destination must already be flushed when print_file returns.
-    std::string printed = read_file(printer_path_);
+    std::string printed = output.bytes();
     close_destination(printer);
     close_text_file(source);
     return printed;
   }
 
   std::string source_path_;
-  std::string printer_path_;
   std::string progress_;
   uint32_t file_size_ = 0;  // the size the search found; 0: the content's
   size_t read_buffer_ = 0;  // the source's read buffer; 0: the usual size

@@ -13,43 +13,29 @@
 #include "format/page_geometry.h"
 #include "format/page_printer.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/destination.h"
+#include "output/destination.h"
 #include "platform/platform.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
+#include "test_support/memory_destination.h"
 
 namespace {
-
-// A destination that keeps what it is given.
-class CollectingDestination : public Destination {
- public:
-  explicit CollectingDestination(std::string& bytes) : bytes_(bytes) {}
-  bool write(std::string_view bytes) override {
-    bytes_.append(bytes);
-    return true;
-  }
-  bool flush() override { return true; }
-  bool finish() override { return true; }
-
- private:
-  std::string& bytes_;
-};
 
 // The bytes that printing the file at |path| gives; |read_buffer| sets the
 // size of the read buffer when not 0.
 std::string printed(const std::string& path, size_t read_buffer, std::string header,
                     std::string footer, const std::string& map, uint32_t size) {
   line_formatter_state = LineFormatterState{};
-  std::string bytes;
+  MemoryOutput output;
   PrinterStream printer;
-  attach_destination(printer, std::make_unique<CollectingDestination>(bytes));
+  attach_destination(printer, std::make_unique<MemoryDestination>(output));
   TextFile source;
   fuzz::check(open_text_file(path, source).opened);
   if (read_buffer != 0) set_read_buffer_size(source, read_buffer);
   print_file(source, printer, header, footer, map, size, nullptr);
   close_text_file(source);
   fuzz::check(close_destination(printer));
-  return bytes;
+  return output.bytes();
 }
 
 }  // namespace

@@ -14,12 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/ascii.h"
 #include "platform/checked_write_posix.h"
-#include "platform/destination.h"
-#include "platform/destination_kinds.h"
-#include "platform/destination_wait_posix.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
+#include "platform/printer_wait_posix.h"
 #include "platform/signals_posix.h"
 
 namespace {
@@ -71,36 +69,6 @@ bool refill(TextFile& file) {
   }
   file.buffer_end = kept + count;
   return count > 0;
-}
-
-// True when |name| begins with |prefix| (upper case), in any case.
-bool has_prefix(const std::string& name, std::string_view prefix) {
-  return name.size() >= prefix.size() && upper_ascii(name.substr(0, prefix.size())) == prefix;
-}
-
-// The number of the parallel port that a name of the original system stands
-// for (PRN and LPT1 are 0, LPT2 1, LPT3 2), or -1.
-int parallel_port_for(const std::string& name) {
-  std::string key = upper_ascii(name);
-  if (!key.empty() && key.back() == ':') key.pop_back();
-  if (key == "PRN" || key == "LPT1") return 0;
-  if (key == "LPT2") return 1;
-  if (key == "LPT3") return 2;
-  return -1;
-}
-
-// The device that another name of the original system stands for, or null
-// when the name is an ordinary path.
-const char* device_for(const std::string& name) {
-  std::string key = upper_ascii(name);
-  if (!key.empty() && key.back() == ':') key.pop_back();
-  if (key == "COM1") return "/dev/ttyS0";
-  if (key == "COM2") return "/dev/ttyS1";
-  if (key == "COM3") return "/dev/ttyS2";
-  if (key == "COM4") return "/dev/ttyS3";
-  if (key == "NUL") return "/dev/null";
-  if (key == "CON") return "/dev/tty";
-  return nullptr;
 }
 
 unsigned current_umask() {
@@ -362,136 +330,90 @@ bool text_file_identity(const TextFile& file, uint64_t& device, uint64_t& inode)
 
 std::string error_text(int code) { return std::strerror(code); }
 
-bool destination_path_identity(const std::string& name, uint64_t& device, uint64_t& inode) {
-  // A device name stands for a device, which the search never finds.
-  if (device_for(name) != nullptr) return false;
-  return path_identity(name, device, inode);
-}
-
-namespace {
-
 // A file or device, written with write(2); every write is checked. A device
 // is written without blocking, so that a printer that stops taking bytes is
 // waited for in a poll. An unfinished preview is removed.
-class FileDestination : public Destination {
- public:
-  FileDestination(int descriptor, const std::string& name, std::string remove_unfinished)
-      : descriptor_(descriptor), remove_unfinished_(std::move(remove_unfinished)) {
-    watch_.name = name;
-    if (!remove_unfinished_.empty()) {
-      sigset_t previous;
-      hold_ending_signals(previous);
-      set_temporary_file(remove_unfinished_.c_str());
-      release_ending_signals(previous);
-    }
-  }
-  ~FileDestination() override {
-    if (descriptor_ >= 0) close(descriptor_);
-    forget(false);
-  }
-
-  bool write(std::string_view bytes) override {
-    auto write_some = [this](const char* rest, size_t left) {
-      return ::write(descriptor_, rest, left);
-    };
-    if (write_all_waiting(descriptor_, bytes, write_some, watch_, reason)) return true;
-    failed_ = true;
-    return false;
-  }
-
-  bool flush() override { return true; }
-
-  bool finish() override {
-    int descriptor = descriptor_;
-    descriptor_ = -1;
-    if (close(descriptor) != 0 && errno != EINTR) {
-      reason = std::strerror(errno);
-      failed_ = true;
-    }
-    forget(!failed_);
-    return !failed_;
-  }
-
-  bool identity(uint64_t& device, uint64_t& inode) const override {
-    struct stat info;
-    if (descriptor_ < 0 || fstat(descriptor_, &info) != 0) return false;
-    device = static_cast<uint64_t>(info.st_dev);
-    inode = static_cast<uint64_t>(info.st_ino);
-    return true;
-  }
-
- private:
-  // Lets go of a preview file: kept when |finished|, removed otherwise.
-  void forget(bool finished) {
-    if (remove_unfinished_.empty()) return;
-    sigset_t previous;
-    hold_ending_signals(previous);
-    set_temporary_file(nullptr);
-    release_ending_signals(previous);
-    if (!finished) unlink(remove_unfinished_.c_str());
-    remove_unfinished_.clear();
-  }
-
-  int descriptor_;
-  PrinterWatch watch_;
-  std::string remove_unfinished_;  // the preview file's path, until finished
-  bool failed_ = false;
+struct OutputFile {
+  int descriptor = -1;
+  PrinterWatch watch;
+  std::string remove_unfinished;  // the preview file's path, until finished
+  bool failed = false;
 };
-
-}  // namespace
 
 namespace {
 
-// Whether |path| names a preview: a name that ends in ".pdf", in any case.
-bool names_preview_file(const std::string& path) {
-  return path.size() >= 4 && upper_ascii(path.substr(path.size() - 4)) == ".PDF";
+// Lets go of a preview file: kept when |finished|, removed otherwise.
+void forget_unfinished(OutputFile& file, bool finished) {
+  if (file.remove_unfinished.empty()) return;
+  sigset_t previous;
+  hold_ending_signals(previous);
+  set_temporary_file(nullptr);
+  release_ending_signals(previous);
+  if (!finished) unlink(file.remove_unfinished.c_str());
+  file.remove_unfinished.clear();
+}
+
+}  // namespace
+
+template <>
+void Release<OutputFile>::operator()(OutputFile* file) const {
+  if (file->descriptor >= 0) close(file->descriptor);
+  forget_unfinished(*file, false);
+  delete file;
 }
 
 // A file or device opened for writing; a device is never created, and is
 // opened without blocking, so that a FIFO without a reader or a device that
 // does not answer cannot be opened rather than holding the run.
-std::unique_ptr<Destination> open_file_destination(const std::string& name, const char* path,
-                                                   bool device, std::string& reason) {
-  int descriptor = device ? open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)
-                          : open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+OutputFileHandle open_output_file(const std::string& name, const std::string& path, bool device,
+                                  bool remove_unfinished, std::string& reason) {
+  int descriptor = device ? open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)
+                          : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor < 0) {
     reason = std::strerror(errno);
     return nullptr;
   }
-  std::string preview;
+  OutputFileHandle file(new OutputFile);
+  file->descriptor = descriptor;
+  file->watch.name = name;
   struct stat info;
-  if (!device && names_preview_file(path) && fstat(descriptor, &info) == 0 &&
-      S_ISREG(info.st_mode)) {
-    preview = path;
+  if (!device && remove_unfinished && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+    file->remove_unfinished = path;
+    sigset_t previous;
+    hold_ending_signals(previous);
+    set_temporary_file(file->remove_unfinished.c_str());
+    release_ending_signals(previous);
   }
-  return std::make_unique<FileDestination>(descriptor, name, preview);
+  return file;
 }
 
-// A parallel port: the spooler's default queue for the first one when a
-// spooler answers and has one; otherwise the parallel device, otherwise the
-// USB printer device of the same number.
-std::unique_ptr<Destination> open_parallel_port(const std::string& name, int port,
-                                                const std::string& title, std::string& reason) {
-  std::string spooler;
-  if (port == 0) {
-    bool fall_back = false;
-    std::unique_ptr<Destination> job = open_spooler_destination(name, "", title, reason, fall_back);
-    if (!fall_back) return job;
-    spooler = reason + "; ";
-  }
-  const std::string parallel = "/dev/lp" + std::to_string(port);
-  const std::string usb = "/dev/usb/lp" + std::to_string(port);
-  std::unique_ptr<Destination> device = open_file_destination(name, parallel.c_str(), true, reason);
-  if (device != nullptr) return device;
-  const std::string parallel_reason = parallel + ": " + reason;
-  device = open_file_destination(name, usb.c_str(), true, reason);
-  if (device != nullptr) return device;
-  // Every place tried, each with its own reason.
-  reason = spooler + parallel_reason + "; " + usb + ": " + reason;
-  return nullptr;
+bool output_file_write(OutputFile& file, std::string_view bytes, std::string& reason) {
+  auto write_some = [&file](const char* rest, size_t left) {
+    return ::write(file.descriptor, rest, left);
+  };
+  if (write_all_waiting(file.descriptor, bytes, write_some, file.watch, reason)) return true;
+  file.failed = true;
+  return false;
 }
 
-}  // namespace
+bool output_file_finish(OutputFile& file, std::string& reason) {
+  int descriptor = file.descriptor;
+  file.descriptor = -1;
+  if (close(descriptor) != 0 && errno != EINTR) {
+    reason = std::strerror(errno);
+    file.failed = true;
+  }
+  forget_unfinished(file, !file.failed);
+  return !file.failed;
+}
+
+bool output_file_identity(const OutputFile& file, uint64_t& device, uint64_t& inode) {
+  struct stat info;
+  if (file.descriptor < 0 || fstat(file.descriptor, &info) != 0) return false;
+  device = static_cast<uint64_t>(info.st_dev);
+  inode = static_cast<uint64_t>(info.st_ino);
+  return true;
+}
 
 namespace {
 
@@ -533,21 +455,6 @@ int follow_links(const std::string& path, std::string& target) {
 }
 
 }  // namespace
-
-std::unique_ptr<Destination> open_system_destination(const std::string& name,
-                                                     const std::string& title,
-                                                     std::string& reason) {
-  if (has_prefix(name, "CUPS:")) {
-    bool fall_back = false;
-    return open_spooler_destination(name, name.substr(5), title, reason, fall_back);
-  }
-  if (has_prefix(name, "SOCKET://")) return open_socket_destination(name, name.substr(9), reason);
-  int port = parallel_port_for(name);
-  if (port >= 0) return open_parallel_port(name, port, title, reason);
-  const char* device = device_for(name);
-  return open_file_destination(name, device != nullptr ? device : name.c_str(), device != nullptr,
-                               reason);
-}
 
 int replace_begin(const std::string& path, ReplaceFile& file) {
   file = ReplaceFile{};
@@ -623,7 +530,7 @@ int replace_write(ReplaceFile& file, std::string_view bytes) {
   const char* rest = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    ssize_t written = write(file.descriptor, rest, left);
+    ssize_t written = ::write(file.descriptor, rest, left);
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;

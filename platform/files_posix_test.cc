@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/destination.h"
 #include "platform/platform.h"
 #include "test_support/scratch_test.h"
 #include "test_support/unwritable.h"
@@ -202,13 +201,6 @@ TEST_F(TextFileTest, IdentityTellsTheSameFileUnderAnyName) {
   EXPECT_NE(other_inode, inode);
   EXPECT_FALSE(path_identity("missing.txt", device, inode));
   EXPECT_FALSE(text_file_identity(file, device, inode));  // closed
-  // A device name is never a found file; a file name is the file.
-  EXPECT_FALSE(destination_path_identity("NUL", device, inode));
-  write("PRN", "a file, not the printer");
-  EXPECT_FALSE(destination_path_identity("prn:", device, inode));
-  EXPECT_TRUE(destination_path_identity("two.txt", device, inode));
-  EXPECT_EQ(device, other_device);
-  EXPECT_EQ(inode, other_inode);
 }
 
 TEST_F(TextFileTest, ForUpdateNeedsAWritableFile) {
@@ -362,80 +354,6 @@ TEST_F(TextFileTest, OneRunAtATimePerLogAndTheNewFileAfterTheWait) {
   close_text_file(waiter);
   EXPECT_EQ(open_locked_file("run.log", third, /*wait=*/false).result, LOCKED_OPEN);
   close_text_file(third);
-}
-
-// ---------------------------------------------------------------------------
-// Destination
-
-using DestinationTest = InScratchTest;
-
-TEST_F(DestinationTest, LineFeedsBecomePairsAndNothingElseChanges) {
-  write("out.prn", "old content that must go");
-  PrinterStream destination;
-  ASSERT_TRUE(open_destination("out.prn", destination));
-  write_text(destination, "a\nb\r\nc");
-  write_text(destination, "\n\n\x1a\r");
-  write_text(destination, "");
-  flush_destination(destination);
-  EXPECT_EQ(read("out.prn"), "a\r\nb\r\r\nc\r\n\r\n\x1a\r");
-  close_destination(destination);
-  EXPECT_FALSE(destination_is_open(destination));
-}
-
-TEST_F(DestinationTest, ManyWritesThroughTheBuffer) {
-  PrinterStream destination;
-  ASSERT_TRUE(open_destination("big.prn", destination));
-  std::string expected;
-  for (int i = 0; i < 100000; ++i) {
-    std::string line = "line " + std::to_string(i) + "\n";
-    write_text(destination, line);
-    expected += line.substr(0, line.size() - 1) + "\r\n";
-  }
-  close_destination(destination);
-  EXPECT_EQ(read("big.prn"), expected);
-}
-
-TEST_F(DestinationTest, FileKeepsTheNameAsTyped) {
-  write("OUT.PRN", "keep");
-  PrinterStream destination;
-  ASSERT_TRUE(open_destination("out.prn", destination));
-  write_text(destination, "new\n");
-  close_destination(destination);
-  EXPECT_EQ(read("OUT.PRN"), "keep");
-  EXPECT_EQ(read("out.prn"), "new\r\n");
-
-  EXPECT_FALSE(open_destination("nosuch/out.prn", destination));
-  EXPECT_FALSE(destination_is_open(destination));
-}
-
-TEST_F(DestinationTest, DeviceNamesOpenDevicesAndCreateNoFile) {
-  for (const char* name : {"NUL", "nul", "Nul:", "NUL:"}) {
-    PrinterStream destination;
-    ASSERT_TRUE(open_destination(name, destination)) << name;
-    write_text(destination, "gone\n");
-    close_destination(destination);
-  }
-  // Device names that are missing here fail instead of becoming files.
-  struct Case {
-    const char* name;
-    const char* device;
-  };
-  const Case missing[] = {{"PRN", "/dev/lp0"},   {"lpt1:", "/dev/lp0"},  {"Lpt2", "/dev/lp1"},
-                          {"LPT3:", "/dev/lp2"}, {"com1", "/dev/ttyS0"}, {"COM4:", "/dev/ttyS3"}};
-  for (const Case& c : missing) {
-    if (access(c.device, F_OK) == 0) continue;
-    PrinterStream destination;
-    EXPECT_FALSE(open_destination(c.name, destination)) << c.name;
-  }
-  EXPECT_TRUE(std::filesystem::is_empty(root_));
-
-  // Names that only look like devices are files.
-  for (const char* name : {"PRN.TXT", "NUL::", "LPT4", "COM5", "CONSOLE"}) {
-    PrinterStream destination;
-    ASSERT_TRUE(open_destination(name, destination)) << name;
-    close_destination(destination);
-    EXPECT_TRUE(std::filesystem::exists(name)) << name;
-  }
 }
 
 // ---------------------------------------------------------------------------

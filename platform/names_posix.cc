@@ -308,10 +308,10 @@ std::string find_on_path(const std::string& name) {
   // are) can only give the same answer again: it is looked in once.
   std::vector<std::pair<uint64_t, uint64_t>> visited;
   auto first_visit = [&visited](const struct stat& info) {
-    std::pair<uint64_t, uint64_t> identity(static_cast<uint64_t>(info.st_dev),
-                                           static_cast<uint64_t>(info.st_ino));
-    if (std::find(visited.begin(), visited.end(), identity) != visited.end()) return false;
-    visited.push_back(identity);
+    std::pair<uint64_t, uint64_t> device_inode(static_cast<uint64_t>(info.st_dev),
+                                               static_cast<uint64_t>(info.st_ino));
+    if (std::find(visited.begin(), visited.end(), device_inode) != visited.end()) return false;
+    visited.push_back(device_inode);
     return true;
   };
   // |directory| as given when it exists; otherwise resolved case-blind with

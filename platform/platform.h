@@ -174,7 +174,8 @@ bool text_file_identity(const TextFile& file, uint64_t& device, uint64_t& inode)
 // The system's text for an error code that a call of this layer returned.
 std::string error_text(int code);
 
-// The destination and the printer stream: platform/destination.h.
+// A file or device written as a printer: platform/output_file.h; a network
+// printer: platform/printer_socket.h; a spooler job: platform/spooler.h.
 
 // ---------------------------------------------------------------------------
 // Shared libraries loaded when a run first needs them, not at every start:

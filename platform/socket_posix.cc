@@ -1,4 +1,4 @@
-// A network printer or print server as a destination: the listing goes out
+// A connection to a network printer or print server: the listing goes out
 // raw over one TCP connection (the protocol of port 9100).
 #include <linux/sockios.h>
 #include <netdb.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/destination_kinds.h"
-#include "platform/destination_wait_posix.h"
+#include "platform/printer_socket.h"
+#include "platform/printer_wait_posix.h"
 
 namespace {
 
@@ -91,105 +91,104 @@ int connect_before(int descriptor, const addrinfo& address, Clock::time_point de
   }
 }
 
-class SocketDestination : public Destination {
- public:
-  SocketDestination(int descriptor, const std::string& name) : descriptor_(descriptor) {
-    watch_.name = name;
-  }
-  ~SocketDestination() override {
-    if (descriptor_ >= 0) close(descriptor_);
-  }
-
-  bool write(std::string_view bytes) override {
-    if (failed_) return false;
-    // MSG_NOSIGNAL: a printer that went away is an ordinary failure (EPIPE),
-    // not a signal that ends the program.
-    auto send_some = [this](const char* rest, size_t left) {
-      return send(descriptor_, rest, left, MSG_NOSIGNAL);
-    };
-    if (write_all_waiting(descriptor_, bytes, send_some, watch_, reason)) return true;
-    if (reason == std::strerror(ECONNRESET)) reason = kReset;
-    failed_ = true;
-    return false;
-  }
-
-  bool flush() override { return !failed_; }
-
-  bool confirms_at_close() const override { return true; }
-
-  // Shuts our sending side, waits while the printer goes on taking the bytes
-  // still on their way, then for its close; what it sends back is dropped.
-  // A reset on the way means that the printer did not take everything.
-  bool finish() override {
-    int descriptor = descriptor_;
-    descriptor_ = -1;
-    bool ok = !failed_ && settle(descriptor);
-    close(descriptor);
-    return ok;
-  }
-
- private:
-  bool settle(int descriptor) {
-    if (shutdown(descriptor, SHUT_WR) != 0) {
-      // A connection that is no longer there was reset by the printer.
-      reason = errno == ENOTCONN ? kReset : socket_reason(errno);
-      return false;
-    }
-    printer_progress(watch_);
-    int on_the_way = unsent(descriptor);
-    Clock::time_point deadline = Clock::now() + kCloseTime;
-    std::array<char, 4096> back;
-    for (;;) {
-      int left = unsent(descriptor);
-      if (left < on_the_way) printer_progress(watch_);
-      on_the_way = left;
-      // While bytes are on their way, the printer may be out of paper: that
-      // wait has no end. The time for the close starts when it has them all.
-      if (left > 0) {
-        deadline = Clock::now() + kCloseTime;
-      } else if (milliseconds_left(deadline) == 0) {
-        return true;
-      }
-      short revents = 0;
-      int ready = poll_printer(descriptor, POLLIN, 250, watch_, revents);
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready < 0) {
-        reason = std::strerror(errno);
-        return false;
-      }
-      if (ready == 0) continue;
-      ssize_t got = recv(descriptor, back.data(), back.size(), 0);
-      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (got < 0) {
-        reason = socket_reason(errno);
-        return false;
-      }
-      if (got == 0) {
-        // Closed: every byte must have reached the printer first.
-        if (unsent(descriptor) == 0) return true;
-        reason = kReset;
-        return false;
-      }
-    }
-  }
-
-  // The bytes sent that the printer has not yet acknowledged.
-  static int unsent(int descriptor) {
-    int count = 0;
-    if (ioctl(descriptor, SIOCOUTQ, &count) != 0) return 0;
-    return count;
-  }
-
-  int descriptor_;
-  PrinterWatch watch_;
-  bool failed_ = false;
-};
+// The bytes sent that the printer has not yet acknowledged.
+int unsent(int descriptor) {
+  int count = 0;
+  if (ioctl(descriptor, SIOCOUTQ, &count) != 0) return 0;
+  return count;
+}
 
 }  // namespace
 
-std::unique_ptr<Destination> open_socket_destination(const std::string& name,
-                                                     const std::string& address,
-                                                     std::string& reason) {
+// A connection to a network printer, non-blocking: writes wait in a poll.
+struct PrinterSocket {
+  int descriptor = -1;
+  PrinterWatch watch;
+  bool failed = false;
+};
+
+template <>
+void Release<PrinterSocket>::operator()(PrinterSocket* socket) const {
+  if (socket->descriptor >= 0) close(socket->descriptor);
+  delete socket;
+}
+
+namespace {
+
+// Shuts our sending side, waits while the printer goes on taking the bytes
+// still on their way, then for its close; what it sends back is dropped.
+// A reset on the way means that the printer did not take everything.
+bool settle(PrinterSocket& socket, int descriptor, std::string& reason) {
+  if (shutdown(descriptor, SHUT_WR) != 0) {
+    // A connection that is no longer there was reset by the printer.
+    reason = errno == ENOTCONN ? kReset : socket_reason(errno);
+    return false;
+  }
+  printer_progress(socket.watch);
+  int on_the_way = unsent(descriptor);
+  Clock::time_point deadline = Clock::now() + kCloseTime;
+  std::array<char, 4096> back;
+  for (;;) {
+    int left = unsent(descriptor);
+    if (left < on_the_way) printer_progress(socket.watch);
+    on_the_way = left;
+    // While bytes are on their way, the printer may be out of paper: that
+    // wait has no end. The time for the close starts when it has them all.
+    if (left > 0) {
+      deadline = Clock::now() + kCloseTime;
+    } else if (milliseconds_left(deadline) == 0) {
+      return true;
+    }
+    short revents = 0;
+    int ready = poll_printer(descriptor, POLLIN, 250, socket.watch, revents);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    if (ready == 0) continue;
+    ssize_t got = recv(descriptor, back.data(), back.size(), 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got < 0) {
+      reason = socket_reason(errno);
+      return false;
+    }
+    if (got == 0) {
+      // Closed: every byte must have reached the printer first.
+      if (unsent(descriptor) == 0) return true;
+      reason = kReset;
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+bool printer_socket_write(PrinterSocket& socket, std::string_view bytes, std::string& reason) {
+  if (socket.failed) return false;
+  // MSG_NOSIGNAL: a printer that went away is an ordinary failure (EPIPE),
+  // not a signal that ends the program.
+  auto send_some = [&socket](const char* rest, size_t left) {
+    return send(socket.descriptor, rest, left, MSG_NOSIGNAL);
+  };
+  if (write_all_waiting(socket.descriptor, bytes, send_some, socket.watch, reason)) return true;
+  if (reason == std::strerror(ECONNRESET)) reason = kReset;
+  socket.failed = true;
+  return false;
+}
+
+bool printer_socket_failed(const PrinterSocket& socket) { return socket.failed; }
+
+bool printer_socket_finish(PrinterSocket& socket, std::string& reason) {
+  int descriptor = socket.descriptor;
+  socket.descriptor = -1;
+  bool ok = !socket.failed && settle(socket, descriptor, reason);
+  close(descriptor);
+  return ok;
+}
+
+PrinterSocketHandle connect_printer_socket(const std::string& name, const std::string& address,
+                                           std::string& reason) {
   std::string host;
   std::string port;
   if (!split_address(address, host, port)) {
@@ -224,7 +223,12 @@ std::unique_ptr<Destination> open_socket_destination(const std::string& name,
     }
     error = connect_before(descriptor, *each, deadline);
     // The socket stays non-blocking: writes wait in a poll.
-    if (error == 0) return std::make_unique<SocketDestination>(descriptor, name);
+    if (error == 0) {
+      PrinterSocketHandle socket(new PrinterSocket);
+      socket->descriptor = descriptor;
+      socket->watch.name = name;
+      return socket;
+    }
     close(descriptor);
     if (error == ETIMEDOUT) break;
   }

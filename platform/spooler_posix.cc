@@ -1,6 +1,6 @@
-// The print spooler as a destination: one raw job per run, streamed to the
+// The print spooler's client calls: one raw job per run, streamed to the
 // spooler as it is written. The spooler's client library is loaded at the
-// first spooler destination of a run, not at every start.
+// first spooler job of a run, not at every start.
 #include <cups/cups.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/destination_kinds.h"
 #include "platform/platform.h"
 #include "platform/signals_posix.h"
+#include "platform/spooler.h"
 
 namespace {
 
@@ -248,143 +248,95 @@ void unwatch_job() {
   defer_ending_signals(nullptr, nullptr);
 }
 
+}  // namespace
+
 // One job whose single document is open for writing on the connection.
-class SpoolerDestination : public Destination {
- public:
-  SpoolerDestination(const SpoolerLibrary& cups, http_t* http, std::unique_ptr<SpoolerWait> wait,
-                     std::string queue, int job)
-      : cups_(cups), http_(http), wait_(std::move(wait)), queue_(std::move(queue)), job_(job) {}
+struct SpoolerJob {
+  const SpoolerLibrary* cups = nullptr;
+  http_t* http = nullptr;
+  std::unique_ptr<SpoolerWait> wait;  // where the connection's waits look
+  std::string queue;
+  int job = 0;
+  uint64_t written = 0;
+  bool failed = false;
+};
 
-  ~SpoolerDestination() override {
-    // A job that was never completed must not print half a listing.
-    if (http_ != nullptr) abandon();
-  }
+namespace {
 
-  bool write(std::string_view bytes) override {
-    if (http_ == nullptr || failed_) return fail("the print job was already ended");
-    // Handing bytes on may wait for ever (the printer is out of paper), but
-    // the user is told once it takes nothing for a while.
-    wait_->since = Clock::now();
-    wait_->answering = false;
-    http_status_t status = cups_.cupsWriteRequestData(http_, bytes.data(), bytes.size());
-    end_if_signalled();
-    if (status != HTTP_STATUS_CONTINUE) return fail(answer_after_failure());
-    written_ += bytes.size();
-    return true;
-  }
+bool fail(SpoolerJob& job, const std::string& why, std::string& reason) {
+  if (!job.failed) reason = why;
+  job.failed = true;
+  return false;
+}
 
-  bool flush() override {
-    if (http_ == nullptr || failed_) return false;
-    wait_->since = Clock::now();
-    wait_->answering = false;
-    int flushed = cups_.httpFlushWrite(http_);
-    end_if_signalled();
-    if (flushed < 0) return fail(answer_after_failure());
-    return true;
-  }
-
-  bool confirms_at_close() const override { return true; }
-
-  bool finish() override {
-    if (http_ == nullptr) return false;
-    if (failed_) {
-      abandon();
-      return false;
-    }
-    if (written_ == 0) {
-      // Nothing to print: the job is not sent.
-      abandon();
-      return true;
-    }
-    bool ok = confirm();
-    end_if_signalled();
-    if (!ok) {
-      abandon();
-      return false;
-    }
-    cups_.httpClose(http_);
-    http_ = nullptr;
-    unwatch_job();
-    return true;
-  }
-
- private:
-  bool fail(const std::string& why) {
-    if (!failed_) reason = why;
-    failed_ = true;
-    return false;
-  }
-
-  // Ends the document and reads the spooler's answer, then asks for the
-  // job's state: a job that the spooler cancelled or aborted meanwhile will
-  // never print.
-  bool confirm() {
-    wait_->since = Clock::now();
-    wait_->answering = false;
-    if (cups_.httpFlushWrite(http_) < 0) return fail(answer_after_failure());
-    expect_answer(*wait_);
-    std::string resource = "/printers/" + queue_;
-    ipp_t* response = cups_.cupsGetResponse(http_, resource.c_str());
-    if (response == nullptr) {
-      if (wait_->timed_out) return fail(kNoAnswer);
-      const char* answer = cups_.cupsLastErrorString();
-      if (cups_.cupsLastError() > IPP_STATUS_OK_CONFLICTING && answer != nullptr &&
-          *answer != '\0') {
-        return fail(answer);
-      }
-      int error = cups_.httpError(http_);
-      return fail(std::string("the print spooler did not take the job: ") +
-                  std::strerror(error != 0 ? error : EIO));
-    }
-    ipp_status_t status = cups_.ippGetStatusCode(response);
-    cups_.ippDelete(response);
-    if (status > IPP_STATUS_OK_CONFLICTING) return fail(spooler_reason(cups_, http_, *wait_));
-    int state = job_state(cups_, http_, *wait_, job_);
-    if (state == IPP_JSTATE_CANCELED) return fail("the job was cancelled on the print spooler");
-    if (state == IPP_JSTATE_ABORTED) return fail("the print spooler aborted the job");
-    if (state == 0) return fail(spooler_reason(cups_, http_, *wait_));
-    return true;
-  }
-
-  // Why sending failed: the answer the spooler sent before it stopped
-  // reading (a request too large, say) when there is one, else the error of
-  // the connection.
-  std::string answer_after_failure() {
-    std::string why = spooler_reason(cups_, http_, *wait_);
-    if (cups_.cupsLastError() > IPP_STATUS_OK_CONFLICTING && why != std::strerror(EPIPE) &&
-        why != std::strerror(ECONNRESET)) {
-      return why;
-    }
-    expect_answer(*wait_);
-    std::string resource = "/printers/" + queue_;
-    ipp_t* response = cups_.cupsGetResponse(http_, resource.c_str());
-    end_if_signalled();
-    if (response != nullptr) cups_.ippDelete(response);
-    const char* answer = cups_.cupsLastErrorString();
-    if (!wait_->timed_out && cups_.cupsLastError() > IPP_STATUS_OK_CONFLICTING &&
-        answer != nullptr && *answer != '\0' && std::string(answer) != std::strerror(EPIPE)) {
-      return answer;
-    }
+// Why sending failed: the answer the spooler sent before it stopped
+// reading (a request too large, say) when there is one, else the error of
+// the connection.
+std::string answer_after_failure(SpoolerJob& job) {
+  const SpoolerLibrary& cups = *job.cups;
+  std::string why = spooler_reason(cups, job.http, *job.wait);
+  if (cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING && why != std::strerror(EPIPE) &&
+      why != std::strerror(ECONNRESET)) {
     return why;
   }
-
-  // Drops the connection, which leaves the job without its document, and
-  // cancels the job on a connection of its own.
-  void abandon() {
-    cups_.httpClose(http_);
-    http_ = nullptr;
-    cancel_job(cups_, queue_, job_);
-    unwatch_job();
+  expect_answer(*job.wait);
+  std::string resource = "/printers/" + job.queue;
+  ipp_t* response = cups.cupsGetResponse(job.http, resource.c_str());
+  end_if_signalled();
+  if (response != nullptr) cups.ippDelete(response);
+  const char* answer = cups.cupsLastErrorString();
+  if (!job.wait->timed_out && cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING &&
+      answer != nullptr && *answer != '\0' && std::string(answer) != std::strerror(EPIPE)) {
+    return answer;
   }
+  return why;
+}
 
-  const SpoolerLibrary& cups_;
-  http_t* http_;
-  std::unique_ptr<SpoolerWait> wait_;  // where the connection's waits look
-  std::string queue_;
-  int job_;
-  uint64_t written_ = 0;
-  bool failed_ = false;
-};
+// Ends the document and reads the spooler's answer, then asks for the
+// job's state: a job that the spooler cancelled or aborted meanwhile will
+// never print.
+bool confirm(SpoolerJob& job, std::string& reason) {
+  const SpoolerLibrary& cups = *job.cups;
+  job.wait->since = Clock::now();
+  job.wait->answering = false;
+  if (cups.httpFlushWrite(job.http) < 0) return fail(job, answer_after_failure(job), reason);
+  expect_answer(*job.wait);
+  std::string resource = "/printers/" + job.queue;
+  ipp_t* response = cups.cupsGetResponse(job.http, resource.c_str());
+  if (response == nullptr) {
+    if (job.wait->timed_out) return fail(job, kNoAnswer, reason);
+    const char* answer = cups.cupsLastErrorString();
+    if (cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING && answer != nullptr && *answer != '\0') {
+      return fail(job, answer, reason);
+    }
+    int error = cups.httpError(job.http);
+    return fail(job,
+                std::string("the print spooler did not take the job: ") +
+                    std::strerror(error != 0 ? error : EIO),
+                reason);
+  }
+  ipp_status_t status = cups.ippGetStatusCode(response);
+  cups.ippDelete(response);
+  if (status > IPP_STATUS_OK_CONFLICTING) {
+    return fail(job, spooler_reason(cups, job.http, *job.wait), reason);
+  }
+  int state = job_state(cups, job.http, *job.wait, job.job);
+  if (state == IPP_JSTATE_CANCELED) {
+    return fail(job, "the job was cancelled on the print spooler", reason);
+  }
+  if (state == IPP_JSTATE_ABORTED) return fail(job, "the print spooler aborted the job", reason);
+  if (state == 0) return fail(job, spooler_reason(cups, job.http, *job.wait), reason);
+  return true;
+}
+
+// Drops the connection, which leaves the job without its document, and
+// cancels the job on a connection of its own.
+void abandon(SpoolerJob& job) {
+  job.cups->httpClose(job.http);
+  job.http = nullptr;
+  cancel_job(*job.cups, job.queue, job.job);
+  unwatch_job();
+}
 
 // The queue that PRINTER or LPDEST names ("QUEUE" or "QUEUE/INSTANCE"), as
 // the spooler's own commands take it; empty when neither names one.
@@ -403,10 +355,63 @@ std::string queue_from_environment() {
 
 }  // namespace
 
-std::unique_ptr<Destination> open_spooler_destination(const std::string& name,
-                                                      const std::string& queue,
-                                                      const std::string& title, std::string& reason,
-                                                      bool& fall_back) {
+template <>
+void Release<SpoolerJob>::operator()(SpoolerJob* job) const {
+  // A job that was never completed must not print half a listing.
+  if (job->http != nullptr) abandon(*job);
+  delete job;
+}
+
+bool spooler_job_write(SpoolerJob& job, std::string_view bytes, std::string& reason) {
+  if (job.http == nullptr || job.failed) {
+    return fail(job, "the print job was already ended", reason);
+  }
+  // Handing bytes on may wait for ever (the printer is out of paper), but
+  // the user is told once it takes nothing for a while.
+  job.wait->since = Clock::now();
+  job.wait->answering = false;
+  http_status_t status = job.cups->cupsWriteRequestData(job.http, bytes.data(), bytes.size());
+  end_if_signalled();
+  if (status != HTTP_STATUS_CONTINUE) return fail(job, answer_after_failure(job), reason);
+  job.written += bytes.size();
+  return true;
+}
+
+bool spooler_job_flush(SpoolerJob& job, std::string& reason) {
+  if (job.http == nullptr || job.failed) return false;
+  job.wait->since = Clock::now();
+  job.wait->answering = false;
+  int flushed = job.cups->httpFlushWrite(job.http);
+  end_if_signalled();
+  if (flushed < 0) return fail(job, answer_after_failure(job), reason);
+  return true;
+}
+
+bool spooler_job_finish(SpoolerJob& job, std::string& reason) {
+  if (job.http == nullptr) return false;
+  if (job.failed) {
+    abandon(job);
+    return false;
+  }
+  if (job.written == 0) {
+    // Nothing to print: the job is not sent.
+    abandon(job);
+    return true;
+  }
+  bool ok = confirm(job, reason);
+  end_if_signalled();
+  if (!ok) {
+    abandon(job);
+    return false;
+  }
+  job.cups->httpClose(job.http);
+  job.http = nullptr;
+  unwatch_job();
+  return true;
+}
+
+SpoolerJobHandle start_spooler_job(const std::string& name, const std::string& queue,
+                                   const std::string& title, std::string& reason, bool& fall_back) {
   fall_back = false;
   const SpoolerLibrary* library = spooler_library(reason);
   if (library == nullptr) {
@@ -477,5 +482,11 @@ std::unique_ptr<Destination> open_spooler_destination(const std::string& name,
     unwatch_job();
     return nullptr;
   }
-  return std::make_unique<SpoolerDestination>(cups, http, std::move(wait), found, job);
+  SpoolerJobHandle open(new SpoolerJob);
+  open->cups = &cups;
+  open->http = http;
+  open->wait = std::move(wait);
+  open->queue = found;
+  open->job = job;
+  return open;
 }

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "output/pdf_preview.h"
 #include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/transcode.h"
-#include "preview/pdf_preview.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/destination.h"
+#include "output/destination.h"
 #include "platform/platform.h"
 
 // True until the destination has been opened once.

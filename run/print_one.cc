@@ -4,6 +4,7 @@
 
 #include "format/page_geometry.h"
 #include "format/page_printer.h"
+#include "output/destination_name.h"
 #include "platform/exit_status.h"
 #include "printer/printer_setup.h"
 #include "settings/dates.h"

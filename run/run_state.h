@@ -6,7 +6,7 @@
 #include <string>
 
 #include "logtable/log_table.h"
-#include "platform/destination.h"
+#include "output/destination.h"
 #include "platform/platform.h"
 #include "platform/transcode.h"
 

@@ -3,7 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/destination.h"
+#include "output/destination.h"
+#include "output/destination_name.h"
 #include "test_support/test_listener.h"
 
 namespace {

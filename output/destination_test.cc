@@ -1,4 +1,4 @@
-#include "platform/destination.h"
+#include "output/destination.h"
 
 #include <gtest/gtest.h>
 
@@ -7,30 +7,18 @@
 #include <string_view>
 #include <vector>
 
+#include "test_support/memory_destination.h"
+
 namespace {
-
-// Keeps every write it is handed, as it was handed.
-class RecordingDestination : public Destination {
- public:
-  explicit RecordingDestination(std::vector<std::string>& writes) : writes_(writes) {}
-  bool write(std::string_view bytes) override {
-    writes_.emplace_back(bytes);
-    return true;
-  }
-  bool flush() override { return true; }
-  bool finish() override { return true; }
-
- private:
-  std::vector<std::string>& writes_;
-};
 
 // The buffer grows with the output instead of being handed on early: the
 // destination still gets full buffers of 256 KiB, then the rest at the flush,
 // with every line feed as carriage return + line feed.
 TEST(PrinterStream, HandsOnFullBuffersAndTheRestAtTheFlush) {
-  std::vector<std::string> writes;
+  MemoryOutput output;
+  const std::vector<std::string>& writes = output.writes;
   PrinterStream stream;
-  attach_destination(stream, std::make_unique<RecordingDestination>(writes));
+  attach_destination(stream, std::make_unique<MemoryDestination>(output));
   const std::string line = std::string(98, 'x') + "\n";  // 100 bytes on the way out
   std::string expected;
   for (int i = 0; i < 300; ++i) {  // 30,000 bytes: more than a small first buffer
@@ -48,7 +36,9 @@ TEST(PrinterStream, HandsOnFullBuffersAndTheRestAtTheFlush) {
   ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[0].size(), 256u * 1024u);
   EXPECT_EQ(writes[0] + writes[1], expected);
+  EXPECT_EQ(output.flushes, 1);
   EXPECT_TRUE(close_destination(stream));
+  EXPECT_TRUE(output.finished);
 }
 
 }  // namespace

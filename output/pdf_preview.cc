@@ -1,10 +1,11 @@
-#include "preview/pdf_preview.h"
+#include "output/pdf_preview.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "output/destination_name.h"
 #include "preview/drawing_library.h"
 #include "preview/pdf_render.h"
 #include "preview/virtual_printer.h"
@@ -151,14 +152,7 @@ class PdfPreview : public Destination {
 }  // namespace
 
 bool names_pdf_preview(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string lower = name;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  // A spooler queue or a network printer is a printer, whatever its name.
-  if (lower.starts_with("cups:") || lower.starts_with("socket://")) return false;
-  return lower.ends_with(".pdf");
+  return destination_target(name).kind == DestinationKind::kPdfPreview;
 }
 
 std::unique_ptr<Destination> open_pdf_preview(const std::string& path, const PreviewLayout& layout,

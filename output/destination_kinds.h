@@ -1,12 +1,20 @@
 // The destination kinds that open_system_destination chooses among by name,
-// each in a file of its own. Only the platform layer uses them.
-#ifndef VESK_PLATFORM_DESTINATION_KINDS_H_
-#define VESK_PLATFORM_DESTINATION_KINDS_H_
+// each in a file of its own.
+#ifndef VESK_OUTPUT_DESTINATION_KINDS_H_
+#define VESK_OUTPUT_DESTINATION_KINDS_H_
 
 #include <memory>
 #include <string>
 
-#include "platform/destination.h"
+#include "output/destination.h"
+
+// A file or device at |path|; |name| is the destination as the user gave it,
+// for notices. A |device| is never created and is written without blocking.
+// With |remove_unfinished| (a preview), a regular file that is not finished
+// is removed. Null when it cannot be opened, with the system's reason.
+std::unique_ptr<Destination> open_file_destination(const std::string& name, const std::string& path,
+                                                   bool device, bool remove_unfinished,
+                                                   std::string& reason);
 
 // A raw job on the print spooler's |queue| (when |queue| is empty, the queue
 // that PRINTER or LPDEST names, else the spooler's default queue), titled
@@ -29,4 +37,4 @@ std::unique_ptr<Destination> open_socket_destination(const std::string& name,
                                                      const std::string& address,
                                                      std::string& reason);
 
-#endif  // VESK_PLATFORM_DESTINATION_KINDS_H_
+#endif  // VESK_OUTPUT_DESTINATION_KINDS_H_

@@ -1,12 +1,12 @@
 // The PDF preview: a destination that prints the printer stream on a virtual
 // printer of the definition's language and writes its pages into a PDF file.
-#ifndef VESK_PREVIEW_PDF_PREVIEW_H_
-#define VESK_PREVIEW_PDF_PREVIEW_H_
+#ifndef VESK_OUTPUT_PDF_PREVIEW_H_
+#define VESK_OUTPUT_PDF_PREVIEW_H_
 
 #include <memory>
 #include <string>
 
-#include "platform/destination.h"
+#include "output/destination.h"
 #include "preview/escp_interpreter.h"
 
 // True for a destination name that ends in ".pdf", in any case, other than a
@@ -20,4 +20,4 @@ bool names_pdf_preview(const std::string& name);
 std::unique_ptr<Destination> open_pdf_preview(const std::string& path, const PreviewLayout& layout,
                                               std::string& reason);
 
-#endif  // VESK_PREVIEW_PDF_PREVIEW_H_
+#endif  // VESK_OUTPUT_PDF_PREVIEW_H_

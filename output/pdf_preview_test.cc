@@ -1,4 +1,4 @@
-#include "preview/pdf_preview.h"
+#include "output/pdf_preview.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // Destination. A Destination is one of several kinds (a file or device, a
 // spooler job, a network socket, a PDF preview); nothing above this interface
 // knows which kind it writes to.
-#ifndef VESK_PLATFORM_DESTINATION_H_
-#define VESK_PLATFORM_DESTINATION_H_
+#ifndef VESK_OUTPUT_DESTINATION_H_
+#define VESK_OUTPUT_DESTINATION_H_
 
 #include <cstdint>
 #include <cstring>
@@ -64,17 +64,6 @@ struct PrinterStream {
   bool confirmed_at_close = false;
   std::string reason;  // the destination's reason for the first failure
 };
-
-// Opens a destination of this system by |name|: a file or a device name of the
-// original system (see the platform layer). |title| names a spooler job.
-// Null when it cannot be opened, with the system's reason in |reason|.
-std::unique_ptr<Destination> open_system_destination(const std::string& name,
-                                                     const std::string& title, std::string& reason);
-
-// The device and inode number of the file that open_system_destination would
-// write for |name|, when that file exists already; false for a device name or
-// a name that no file has yet.
-bool destination_path_identity(const std::string& name, uint64_t& device, uint64_t& inode);
 
 // Makes |sink| the destination of |stream|, with an empty buffer.
 void attach_destination(PrinterStream& stream, std::unique_ptr<Destination> sink);
@@ -184,4 +173,4 @@ bool close_destination(PrinterStream& stream);
 // The reason of the stream's first failure, empty when none.
 std::string destination_reason(const PrinterStream& stream);
 
-#endif  // VESK_PLATFORM_DESTINATION_H_
+#endif  // VESK_OUTPUT_DESTINATION_H_

@@ -1,9 +1,9 @@
 // Writing to a printer that may stop taking bytes for a long time (out of
 // paper, say): the descriptor is non-blocking and the wait is a poll, so that
 // the program can say that it waits and still ends on a signal. Shared by the
-// device and socket destinations; only the platform layer uses it.
-#ifndef VESK_PLATFORM_DESTINATION_WAIT_POSIX_H_
-#define VESK_PLATFORM_DESTINATION_WAIT_POSIX_H_
+// output file and the printer socket; only the platform layer uses it.
+#ifndef VESK_PLATFORM_PRINTER_WAIT_POSIX_H_
+#define VESK_PLATFORM_PRINTER_WAIT_POSIX_H_
 
 #include <poll.h>
 #include <sys/types.h>
@@ -90,4 +90,4 @@ bool write_all_waiting(int descriptor, std::string_view bytes, WriteSome write_s
   return true;
 }
 
-#endif  // VESK_PLATFORM_DESTINATION_WAIT_POSIX_H_
+#endif  // VESK_PLATFORM_PRINTER_WAIT_POSIX_H_

@@ -1,12 +1,14 @@
 // The printer stream: line feeds translated while copying into a buffer of
 // our own, handed to the destination when full and at every flush.
-#include "platform/destination.h"
+#include "output/destination.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "output/destination_name.h"
 
 namespace {
 

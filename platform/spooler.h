@@ -1,0 +1,40 @@
+// A raw job on the print spooler, through its client library (loaded when the
+// first job of a run is started). Every wait for the spooler tells the user
+// once when it takes nothing for 10 s; an answer is waited for up to 30 s. An
+// ending signal cancels the job being started or written.
+#ifndef VESK_PLATFORM_SPOOLER_H_
+#define VESK_PLATFORM_SPOOLER_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/handle.h"
+
+struct SpoolerJob;
+// Cancels a job that spooler_job_finish did not complete.
+template <>
+void Release<SpoolerJob>::operator()(SpoolerJob* job) const;
+using SpoolerJobHandle = Handle<SpoolerJob>;
+
+// Creates a job on |queue| (when |queue| is empty, the queue that PRINTER or
+// LPDEST names, else the spooler's default queue), titled |title|, and starts
+// its one document; |name| is the destination as the user gave it, for
+// notices. Null when it cannot, with the spooler's answer in |reason|.
+// |fall_back| tells that no spooler answered, or that it has no default
+// queue and none was named, so that a caller may try a device instead.
+SpoolerJobHandle start_spooler_job(const std::string& name, const std::string& queue,
+                                   const std::string& title, std::string& reason, bool& fall_back);
+
+// Hands |bytes| on to the job. Each call leaves the reason of the job's first
+// failure in |reason|; after a failure every call fails.
+bool spooler_job_write(SpoolerJob& job, std::string_view bytes, std::string& reason);
+
+// Sends what the connection still holds.
+bool spooler_job_flush(SpoolerJob& job, std::string& reason);
+
+// Ends the document and confirms the job with the spooler; a failed job, or
+// one that the spooler cancelled or aborted, is cancelled. A job that got no
+// bytes is cancelled, and that counts as done.
+bool spooler_job_finish(SpoolerJob& job, std::string& reason);
+
+#endif  // VESK_PLATFORM_SPOOLER_H_
