@@ -7,6 +7,7 @@
 #include <string>
 
 #include "output/destination.h"
+#include "platform/spooler.h"
 
 // A file or device at |path|; |name| is the destination as the user gave it,
 // for notices. A |device| is never created and is written without blocking.
@@ -23,10 +24,12 @@ std::unique_ptr<Destination> open_file_destination(const std::string& name, cons
 // and confirms it with the spooler. Null when it cannot be opened, with the
 // spooler's answer in |reason|. |fall_back| tells that no spooler answered,
 // or that it has no default queue and none was named, so that a caller may
-// try a device instead.
+// try a device instead. |document| tells whether the job holds the
+// printer's own bytes or a PDF document.
 std::unique_ptr<Destination> open_spooler_destination(const std::string& name,
                                                       const std::string& queue,
-                                                      const std::string& title, std::string& reason,
+                                                      const std::string& title,
+                                                      SpoolerDocument document, std::string& reason,
                                                       bool& fall_back);
 
 // A raw TCP connection to |address|, "HOST" or "HOST:PORT" ("[V6ADDR]:PORT"

@@ -44,7 +44,8 @@ std::unique_ptr<Destination> open_parallel_port(const std::string& name, int por
   std::string spooler;
   if (port == 0) {
     bool fall_back = false;
-    std::unique_ptr<Destination> job = open_spooler_destination(name, "", title, reason, fall_back);
+    std::unique_ptr<Destination> job =
+        open_spooler_destination(name, "", title, SpoolerDocument::kRaw, reason, fall_back);
     if (!fall_back) return job;
     spooler = reason + "; ";
   }
@@ -101,7 +102,8 @@ std::unique_ptr<Destination> open_system_destination(const std::string& name,
   switch (target.kind) {
     case DestinationKind::kSpooler: {
       bool fall_back = false;
-      return open_spooler_destination(name, target.where, title, reason, fall_back);
+      return open_spooler_destination(name, target.where, title, SpoolerDocument::kRaw, reason,
+                                      fall_back);
     }
     case DestinationKind::kSocket:
       return open_socket_destination(name, target.where, reason);
@@ -116,6 +118,38 @@ std::unique_ptr<Destination> open_system_destination(const std::string& name,
       break;
   }
   return open_file_destination(name, target.where, false, false, reason);
+}
+
+std::unique_ptr<Destination> open_document_destination(const std::string& name,
+                                                       const std::string& title,
+                                                       std::string& reason) {
+  DestinationTarget target = destination_target(name);
+  bool fall_back = false;
+  switch (target.kind) {
+    case DestinationKind::kSpooler:
+      return open_spooler_destination(name, target.where, title, SpoolerDocument::kPdf, reason,
+                                      fall_back);
+    case DestinationKind::kSocket:
+      return open_socket_destination(name, target.where, reason);
+    case DestinationKind::kParallelPort:
+      if (target.port == 0) {
+        std::unique_ptr<Destination> job =
+            open_spooler_destination(name, "", title, SpoolerDocument::kPdf, reason, fall_back);
+        if (job != nullptr || !fall_back) return job;
+        reason = "a printer that takes PDF documents prints through the print spooler: " + reason;
+        return nullptr;
+      }
+      reason = "a printer that takes PDF documents is never written as a device";
+      return nullptr;
+    case DestinationKind::kDevice:
+      reason = "a printer that takes PDF documents is never written as a device";
+      return nullptr;
+    case DestinationKind::kPdfPreview:
+    case DestinationKind::kFile:
+      break;
+  }
+  // An unfinished document is removed, as an unfinished preview is.
+  return open_file_destination(name, target.where, false, true, reason);
 }
 
 bool destination_path_identity(const std::string& name, uint64_t& device, uint64_t& inode) {

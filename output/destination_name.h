@@ -38,6 +38,15 @@ DestinationTarget destination_target(const std::string& name);
 std::unique_ptr<Destination> open_system_destination(const std::string& name,
                                                      const std::string& title, std::string& reason);
 
+// Opens the destination that |name| stands for, for a printer that takes PDF
+// documents: a spooler queue gets a PDF job (PRN and LPT1 the spooler's
+// queue, never a device), a network printer or a file the PDF as it is; no
+// other device is ever written. |title| names a spooler job. Null when it
+// cannot be opened, with the reason in |reason|.
+std::unique_ptr<Destination> open_document_destination(const std::string& name,
+                                                       const std::string& title,
+                                                       std::string& reason);
+
 // The device and inode number of the file that open_system_destination would
 // write for |name|, when that file exists already; false for a device name or
 // a name that no file has yet.

@@ -166,3 +166,15 @@ std::unique_ptr<Destination> open_pdf_preview(const std::string& path, const Pre
   }
   return std::make_unique<PdfPreview>(std::move(file), layout, std::move(fonts));
 }
+
+std::unique_ptr<Destination> open_pdf_document(const std::string& name, const std::string& title,
+                                               const PreviewLayout& layout, std::string& reason) {
+  PreviewFonts fonts;
+  if (!load_preview_fonts(fonts, reason)) return nullptr;
+  std::unique_ptr<Destination> document = open_document_destination(name, title, reason);
+  if (document == nullptr) {
+    release_preview_fonts(fonts);
+    return nullptr;
+  }
+  return std::make_unique<PdfPreview>(std::move(document), layout, std::move(fonts));
+}

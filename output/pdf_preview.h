@@ -20,4 +20,11 @@ bool names_pdf_preview(const std::string& name);
 std::unique_ptr<Destination> open_pdf_preview(const std::string& path, const PreviewLayout& layout,
                                               std::string& reason);
 
+// For a printer that takes PDF documents: the stream is rendered as the
+// preview renders it, and the PDF goes to what |name| stands for (see
+// open_document_destination); |title| names a spooler job. Null, with the
+// reason, when it cannot be opened or the fonts are missing.
+std::unique_ptr<Destination> open_pdf_document(const std::string& name, const std::string& title,
+                                               const PreviewLayout& layout, std::string& reason);
+
 #endif  // VESK_OUTPUT_PDF_PREVIEW_H_

@@ -29,9 +29,10 @@ class SpoolerDestination : public Destination {
 
 std::unique_ptr<Destination> open_spooler_destination(const std::string& name,
                                                       const std::string& queue,
-                                                      const std::string& title, std::string& reason,
+                                                      const std::string& title,
+                                                      SpoolerDocument document, std::string& reason,
                                                       bool& fall_back) {
-  SpoolerJobHandle job = start_spooler_job(name, queue, title, reason, fall_back);
+  SpoolerJobHandle job = start_spooler_job(name, queue, title, document, reason, fall_back);
   if (job == nullptr) return nullptr;
   return std::make_unique<SpoolerDestination>(std::move(job));
 }

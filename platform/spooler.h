@@ -16,14 +16,21 @@ template <>
 void Release<SpoolerJob>::operator()(SpoolerJob* job) const;
 using SpoolerJobHandle = Handle<SpoolerJob>;
 
+// What the one document of a job holds.
+enum class SpoolerDocument {
+  kRaw,  // the printer's own bytes, marked raw so that no filter changes one
+  kPdf,  // a PDF document, which the spooler converts for the printer
+};
+
 // Creates a job on |queue| (when |queue| is empty, the queue that PRINTER or
 // LPDEST names, else the spooler's default queue), titled |title|, and starts
-// its one document; |name| is the destination as the user gave it, for
-// notices. Null when it cannot, with the spooler's answer in |reason|.
+// its one document of kind |document|; |name| is the destination as the user
+// gave it, for notices. Null when it cannot, with the spooler's answer in |reason|.
 // |fall_back| tells that no spooler answered, or that it has no default
 // queue and none was named, so that a caller may try a device instead.
 SpoolerJobHandle start_spooler_job(const std::string& name, const std::string& queue,
-                                   const std::string& title, std::string& reason, bool& fall_back);
+                                   const std::string& title, SpoolerDocument document,
+                                   std::string& reason, bool& fall_back);
 
 // Hands |bytes| on to the job. Each call leaves the reason of the job's first
 // failure in |reason|; after a failure every call fails.

@@ -411,7 +411,8 @@ bool spooler_job_finish(SpoolerJob& job, std::string& reason) {
 }
 
 SpoolerJobHandle start_spooler_job(const std::string& name, const std::string& queue,
-                                   const std::string& title, std::string& reason, bool& fall_back) {
+                                   const std::string& title, SpoolerDocument document,
+                                   std::string& reason, bool& fall_back) {
   fall_back = false;
   const SpoolerLibrary* library = spooler_library(reason);
   if (library == nullptr) {
@@ -471,9 +472,11 @@ SpoolerJobHandle start_spooler_job(const std::string& name, const std::string& q
   int job = cups.cupsCreateJob(http, found.c_str(), title.c_str(), 0, nullptr);
   if (job <= 0) return give_up(spooler_reason(cups, http, *wait));
   watch_job(cups, found, job);
-  // Marked raw, so that no filter on the spooler changes a byte.
+  // Printer bytes are marked raw, so that no filter on the spooler changes
+  // one; a PDF document is the spooler's to convert for the printer.
+  const char* format = document == SpoolerDocument::kPdf ? CUPS_FORMAT_PDF : CUPS_FORMAT_RAW;
   expect_answer(*wait);
-  if (cups.cupsStartDocument(http, found.c_str(), job, title.c_str(), CUPS_FORMAT_RAW, 1) !=
+  if (cups.cupsStartDocument(http, found.c_str(), job, title.c_str(), format, 1) !=
       HTTP_STATUS_CONTINUE) {
     reason = spooler_reason(cups, http, *wait);
     cups.httpClose(http);

@@ -73,15 +73,20 @@ PreviewLayout preview_layout() {
   return layout;
 }
 
-// Opens the run's destination: a name that ends in .pdf is a preview. The
+// Opens the run's destination: a name that ends in .pdf is a preview, and a
+// printer that takes PDF documents gets the stream rendered as one. The
 // reason for a failure is left in the stream for the caller to report.
 bool open_run_destination(PrinterStream& printer, const std::string& title) {
-  if (!names_pdf_preview(settings.destination)) {
+  const bool document = printer_definition.document == DOCUMENT_PDF;
+  if (!document && !names_pdf_preview(settings.destination)) {
     return open_destination(settings.destination, printer, title);
   }
   std::string reason;
   std::unique_ptr<Destination> sink =
-      open_pdf_preview(settings.destination, preview_layout(), reason);
+      document
+          ? open_pdf_document(settings.destination, title.empty() ? settings.destination : title,
+                              preview_layout(), reason)
+          : open_pdf_preview(settings.destination, preview_layout(), reason);
   if (sink == nullptr) {
     printer.reason = reason;  // the run driver reports it
     return false;

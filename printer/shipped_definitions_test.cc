@@ -141,13 +141,15 @@ TEST(ShippedDefinitions, LanguageAndCodePage) {
       {"pcl5.def", LANGUAGE_PCL, "CP437"},
       {"proprinter.def", LANGUAGE_PROPRINTER, "CP437"},
       {"plain.def", LANGUAGE_TEXT, ""},
+      {"pdf.def", LANGUAGE_ESCP, "CP437"},
   };
   for (const auto& c : cases) {
     PrinterDefinition d = read_shipped(c.name);
     EXPECT_EQ(d.language_name.empty(), false) << c.name;
     EXPECT_EQ(d.language, c.language) << c.name;
     EXPECT_EQ(d.code_page, c.code_page) << c.name;
-    EXPECT_EQ(d.document, DOCUMENT_STREAM) << c.name;
+    EXPECT_EQ(d.document, c.name == std::string("pdf.def") ? DOCUMENT_PDF : DOCUMENT_STREAM)
+        << c.name;
   }
 }
 

@@ -33,6 +33,7 @@ start)
 [ $# -eq 0 ] && { echo 'direct vesksink "Unknown" "VESK test sink"'; exit 0; }
 out="${DEVICE_URI#vesksink:}"
 printf '%s' "$3" > "$out.title"
+printf "%s" "${CONTENT_TYPE-}" > "$out.type"
 if [ $# -ge 6 ]; then cat "$6" > "$out.part"; else cat > "$out.part"; fi
 mv "$out.part" "$out"
 EOB

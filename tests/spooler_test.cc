@@ -70,6 +70,15 @@ std::string slurp(const fs::path& path) {
 
 int shell(const std::string& command) { return std::system(command.c_str()); }
 
+// What |command| writes on standard output.
+std::string shell_output(const std::string& command) {
+  const std::string out = fs::temp_directory_path() / ("vesk-out-" + std::to_string(getpid()));
+  shell(command + " > '" + out + "'");
+  std::string text = slurp(out);
+  fs::remove(out);
+  return text;
+}
+
 // One private spooler for the whole suite, with the queues "raw" (no
 // driver), "dflt" (no driver, the default queue) and "drv" (with a driver).
 // Each queue's test backend copies its jobs to out/QUEUE.prn and their
@@ -208,6 +217,33 @@ TEST_F(Spooler, DefaultQueueThroughPrnAndThroughTheBarePrefix) {
   forget("raw");
   EXPECT_EQ(run("'*.c' /N", env() + " PRINTER=raw").status, 0);
   EXPECT_EQ(delivered("raw"), expected);
+}
+
+// A printer that takes PDF documents gets the listing drawn as pages, as a
+// PDF job that the spooler converts for it: the same pages as a preview,
+// on a named queue and on the default one through PRN; never on a device.
+TEST_F(Spooler, PdfDocumentPrinterGetsAPdfJob) {
+  ASSERT_EQ(run("'*.c' /HD /N /HC /PF:pdf.def /PD:preview.pdf").status, 0);
+  const std::string pages = "pdfinfo '" + (dir_ / "preview.pdf").string() + "' | grep '^Pages:'";
+  const std::string preview_pages = shell_output(pages);
+  ASSERT_NE(preview_pages, "");
+  for (const char* queue : {"raw", "dflt"}) {
+    SCOPED_TRACE(queue);
+    forget(queue);
+    const std::string destination = std::string(queue) == "raw" ? "CUPS:raw" : "PRN";
+    auto result = run("'*.c' /HD /N /HC /PF:pdf.def /PD:" + destination, env());
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    const std::string job = delivered(queue);
+    EXPECT_TRUE(job.starts_with("%PDF-")) << job.substr(0, 16);
+    EXPECT_EQ(slurp(root_ + "/out/" + queue + ".prn.type"), "application/pdf");
+    write("job.pdf", job);
+    EXPECT_EQ(shell_output("pdfinfo '" + (dir_ / "job.pdf").string() + "' | grep '^Pages:'"),
+              preview_pages);
+  }
+  auto result = run("'*.c' /PF:pdf.def /PD:LPT2", env());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "vesk: LPT2: a printer that takes PDF documents is never written as a device\n");
 }
 
 TEST_F(Spooler, ListRunTitlesTheJobWithTheListFile) {
