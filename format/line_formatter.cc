@@ -269,6 +269,31 @@ inline void close_line(LineFormatterState& state, int16_t comment) {
   state.line_counter = static_cast<int32_t>(static_cast<uint32_t>(state.line_counter) + 1u);
 }
 
+// The column bookkeeping of both loops, in one place. |count| printed columns
+// move the line on; once it is full, the next byte wraps it first.
+[[gnu::always_inline]] inline void advance(int64_t& column, bool& wrap_due, int64_t count,
+                                           int64_t line_columns) {
+  column += count;
+  wrap_due = column >= line_columns;
+}
+
+// The most bytes a run of plain bytes takes at |column|, with |left| bytes
+// before the end of what may be looked at: what fits before the line is full,
+// and at least one byte (the line may be full already and not wrap).
+[[gnu::always_inline]] inline size_t run_most(int64_t column, int64_t line_columns, size_t left) {
+  int64_t room = line_columns - column;
+  if (room <= 1) return 1;
+  return static_cast<uint64_t>(room) < left ? static_cast<size_t>(room) : left;
+}
+
+// A wrap moves the line to its continuation's column, one printed line on.
+[[gnu::always_inline]] inline void after_wrap(int64_t& column, bool& wrap_due, int64_t& lines_used,
+                                              size_t continuation) {
+  column = static_cast<int64_t>(continuation);
+  ++lines_used;
+  wrap_due = false;
+}
+
 // Stores what |put| stores, at most |room| bytes, into the printer stream:
 // straight into its window where they fit, else through the writer that
 // hands the buffer on when it is full.
@@ -294,9 +319,7 @@ void toggle(bool& active, const std::string& on, const std::string& off, Printer
 void wrap(const LineLayout& layout, LineInProgress& line, PrinterStream& printer) {
   const size_t continuation = layout.continuation;
   emit(printer, wrap_room(continuation), [&](char* out) { return put_wrap(continuation, out); });
-  line.column = static_cast<int64_t>(layout.continuation);
-  ++line.lines_used;
-  line.wrap_due = false;
+  after_wrap(line.column, line.wrap_due, line.lines_used, continuation);
 }
 
 // The blanks a tab makes at |column| of the printed line, whose first line's
@@ -323,6 +346,7 @@ size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool
   LineFormatterState& state = line_formatter_state;
   const PrinterDefinition& codes = printer_definition;
   size_t taken = 0;
+  int64_t columns = 0;
   if (c == '/' || c == '*') {
     const std::string_view on = layout.highlight_on;
     const std::string_view off = layout.highlight_off;
@@ -333,10 +357,10 @@ size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool
       taken = mark.taken - 1;
       return mark.out;
     });
-    line.column += static_cast<int64_t>(taken + 1);
+    columns = static_cast<int64_t>(taken + 1);
   } else if (c == kFormFeed) {
     write_plain(printer, "\f", 1);
-    ++line.column;
+    columns = 1;
     line.form_feed = true;
   } else if (layout.control_codes) {
     if (c == kBold) {
@@ -349,7 +373,9 @@ size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool
       toggle(state.italic_active, codes.italic_on, codes.italic_off, printer);
     }
   }
-  line.wrap_due = line.column >= layout.line_columns;
+  // A control string takes no column; the line may still be full, after a
+  // wrap to a continuation at or past the line length.
+  advance(line.column, line.wrap_due, columns, layout.line_columns);
   return taken;
 }
 
@@ -487,16 +513,10 @@ template <int kMode>
       wrap_if_due();
       // A run of plain bytes, no longer than what fits before the line is
       // full; at least one byte is always taken.
-      size_t end = i + 1;
-      int64_t room = line_columns - column;
-      size_t limit = end;
-      if (room > 1) {
-        limit = static_cast<uint64_t>(room) < size - i ? i + static_cast<size_t>(room) : size;
-      }
-      end = plain_run_end(*table, watched, text, end, limit, size);
+      size_t limit = i + run_most(column, line_columns, size - i);
+      size_t end = plain_run_end(*table, watched, text, i + 1, limit, size);
       write_plain(printer, text + i, end - i);
-      column += static_cast<int64_t>(end - i);
-      wrap_due = column >= line_columns;
+      advance(column, wrap_due, static_cast<int64_t>(end - i), line_columns);
       i = end;
       continue;
     }
@@ -504,8 +524,7 @@ template <int kMode>
       wrap_if_due();
       int64_t blanks = tab_blanks(layout, column, prefix);
       write_blanks(printer, static_cast<size_t>(blanks));
-      column += blanks;
-      wrap_due = column >= line_columns;
+      advance(column, wrap_due, blanks, line_columns);
       ++i;
       continue;
     }
@@ -532,8 +551,7 @@ template <int kMode>
         // A carriage return of its own is an ordinary byte.
         wrap_if_due();
         write_plain(printer, "\r", 1);
-        ++column;
-        wrap_due = column >= line_columns;
+        advance(column, wrap_due, 1, line_columns);
         ++i;
         continue;
       }
@@ -677,9 +695,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     auto wrap = [&]() __attribute__((always_inline)) {
       if (done.printed + lines_used >= page_lines || !fits(wrap_room(continuation))) return false;
       out = put_wrap(continuation, out);
-      column = static_cast<int64_t>(continuation);
-      ++lines_used;
-      wrap_due = false;
+      after_wrap(column, wrap_due, lines_used, continuation);
       return true;
     };
     int watch = comment_watch(comment, highlighting);
@@ -700,7 +716,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
         for (int store = 0; store < 4; ++store) std::memcpy(out + 8 * store, &kBlanks, 8);
         if (blanks > 32) std::memset(out, ' ', static_cast<size_t>(blanks));
         out += blanks;
-        column += blanks;
+        advance(column, wrap_due, blanks, line_columns);
         i += tabs;
       }
     }
@@ -713,12 +729,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
         // A run of plain bytes, no longer than what fits before the line is
         // full (at least one byte), copied a block at a time while it is
         // looked for: the bytes copied past its end are written over later.
-        int64_t room = line_columns - column;
-        size_t most_bytes = 1;
-        if (room > 1) {
-          most_bytes =
-              static_cast<uint64_t>(room) < size - i ? static_cast<size_t>(room) : size - i;
-        }
+        const size_t most_bytes = run_most(column, line_columns, size - i);
         // Whole blocks may be read and written while |count| is below this.
         size_t out_room = static_cast<size_t>(out_end - out);
         size_t in_room = readable - i;
@@ -751,8 +762,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
         if (count > most_bytes) count = most_bytes;
         if (count == 0 || !fits(count)) break;
         out += count;
-        column += static_cast<int64_t>(count);
-        wrap_due = column >= line_columns;
+        advance(column, wrap_due, static_cast<int64_t>(count), line_columns);
         i += count;
         continue;
       }
@@ -762,8 +772,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
         size_t count = static_cast<size_t>(blanks);
         if (!store_blanks(out, count, static_cast<size_t>(out_end - out))) break;
         out += count;
-        column += blanks;
-        wrap_due = column >= line_columns;
+        advance(column, wrap_due, blanks, line_columns);
         ++i;
         continue;
       }
@@ -786,11 +795,10 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
       const int16_t before = comment;
       CommentMark mark = put_comment_mark(static_cast<char>(c), true, text[i + 1], comment,
                                           highlighting, on, off, out);
-      column += static_cast<int64_t>(mark.taken);
+      advance(column, wrap_due, static_cast<int64_t>(mark.taken), line_columns);
       i += mark.taken;
       out = mark.out;
       comment = mark.comment;
-      wrap_due = column >= line_columns;
       if (comment != before) {
         watch = comment_watch(comment, highlighting);
         table = &kTables[mode][watch];
