@@ -286,6 +286,15 @@ inline void close_line(LineFormatterState& state, int16_t comment) {
   return static_cast<uint64_t>(room) < left ? static_cast<size_t>(room) : left;
 }
 
+// The length of the line end at |i| of the |size| bytes seen, for a byte of
+// the line-end set of the scan: a line feed, or, read as text, a carriage
+// return with a line feed after it; 0 for a carriage return without one
+// (of its own, or the last byte seen, whose next byte is still to come).
+[[gnu::always_inline]] inline size_t line_end_length(const char* text, size_t i, size_t size) {
+  if (text[i] == '\n') return 1;
+  return i + 1 < size && text[i + 1] == '\n' ? 2 : 0;
+}
+
 // A wrap moves the line to its continuation's column, one printed line on.
 [[gnu::always_inline]] inline void after_wrap(int64_t& column, bool& wrap_due, int64_t& lines_used,
                                               size_t continuation) {
@@ -529,16 +538,10 @@ template <int kMode>
       continue;
     }
     if constexpr (kMode != kScanPiece) {
-      if (c == '\n') {
-        save();
-        result.taken = i + 1;
-        result.line_ended = true;
-        return result;
-      }
-      if (kMode == kScanTextLines && c == '\r') {
-        if (i + 1 < size && text[i + 1] == '\n') {
+      if (c == '\n' || (kMode == kScanTextLines && c == '\r')) {
+        if (size_t ending = line_end_length(text, i, size)) {
           save();
-          result.taken = i + 2;
+          result.taken = i + ending;
           result.line_ended = true;
           return result;
         }
@@ -776,16 +779,11 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
         ++i;
         continue;
       }
-      if (c == '\n') {
-        i += 1;
-        ended = true;
-        break;
-      }
-      if (c == '\r') {  // read as text: only a carriage return before a line feed
-        if (i + 1 < size && text[i + 1] == '\n') {
-          i += 2;
-          ended = true;
-        }
+      if (c == '\n' || c == '\r') {  // a carriage return only where read as text
+        // A carriage return of its own, or the last byte seen, needs more.
+        const size_t ending = line_end_length(text, i, size);
+        i += ending;
+        ended = ending != 0;
         break;
       }
       // A '/' that may open a comment or a '*' that may close one; whether
