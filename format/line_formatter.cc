@@ -77,6 +77,19 @@ constexpr std::array<uint64_t, 3> kWatchedWord = [] {
   return words;
 }();
 
+// What a scan looks for in the comment state |comment|: the special set of
+// |mode|, and the watched byte alone and in each byte of a word; looked up
+// again wherever the comment state changes.
+struct Watch {
+  const ByteTable* table;
+  uint64_t word;
+  unsigned char byte;
+};
+[[gnu::always_inline]] inline Watch watch_for(int mode, int16_t comment, bool highlighting) {
+  const int watch = comment_watch(comment, highlighting);
+  return {&kTables[mode][watch], kWatchedWord[watch], kWatchedByte[watch]};
+}
+
 // The high bit of each byte of |word| that is below 32 or the watched byte,
 // and maybe of bytes after the first such one; the lowest bit set is always
 // right, so it tells the first byte worth a look.
@@ -495,9 +508,7 @@ template <int kMode>
     if (line.wrap_due) wrap(layout, line, printer);
     i = special_byte(layout, line, line.held, true, text[0], printer);
   }
-  int watch = comment_watch(line_formatter_state.comment_state, layout.highlighting);
-  const ByteTable* table = &kTables[kMode][watch];
-  uint64_t watched = kWatchedWord[watch];
+  Watch watch = watch_for(kMode, line_formatter_state.comment_state, layout.highlighting);
   const int64_t line_columns = layout.line_columns;
   const int64_t prefix = line.prefix_length;
   int64_t column = line.column;
@@ -518,12 +529,12 @@ template <int kMode>
   };
   while (i < size) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!(*table)[c]) {
+    if (!(*watch.table)[c]) {
       wrap_if_due();
       // A run of plain bytes, no longer than what fits before the line is
       // full; at least one byte is always taken.
       size_t limit = i + run_most(column, line_columns, size - i);
-      size_t end = plain_run_end(*table, watched, text, i + 1, limit, size);
+      size_t end = plain_run_end(*watch.table, watch.word, text, i + 1, limit, size);
       write_plain(printer, text + i, end - i);
       advance(column, wrap_due, static_cast<int64_t>(end - i), line_columns);
       i = end;
@@ -577,9 +588,7 @@ template <int kMode>
     i += 1 + special_byte(layout, line, static_cast<char>(c), i + 1 < size,
                           i + 1 < size ? text[i + 1] : '\0', printer);
     load();
-    watch = comment_watch(line_formatter_state.comment_state, layout.highlighting);
-    table = &kTables[kMode][watch];
-    watched = kWatchedWord[watch];
+    watch = watch_for(kMode, line_formatter_state.comment_state, layout.highlighting);
   }
   save();
   result.taken = size;
@@ -701,9 +710,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
       after_wrap(column, wrap_due, lines_used, continuation);
       return true;
     };
-    int watch = comment_watch(comment, highlighting);
-    const ByteTable* table = &kTables[mode][watch];
-    unsigned char watched_byte = kWatchedByte[watch];
+    Watch watch = watch_for(mode, comment, highlighting);
 
     // The tabs that begin the line, in one step: their number decides no
     // branch. Taken only where they end before the line is full, so that
@@ -727,7 +734,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     bool ended = false;
     while (i < size) {
       const unsigned char c = static_cast<unsigned char>(text[i]);
-      if (!(*table)[c]) {
+      if (!(*watch.table)[c]) {
         if (wrap_due && !wrap()) break;
         // A run of plain bytes, no longer than what fits before the line is
         // full (at least one byte), copied a block at a time while it is
@@ -742,17 +749,18 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
         while (count < most_bytes) {
           if (count >= block_room) {
             // Near the end of either buffer: byte by byte.
-            while (count < most_bytes && !(*table)[static_cast<unsigned char>(text[i + count])]) {
+            while (count < most_bytes &&
+                   !(*watch.table)[static_cast<unsigned char>(text[i + count])]) {
               if (!fits(count + 1)) break;
               out[count] = text[i + count];
               ++count;
             }
             break;
           }
-          uint64_t bits = copy_block_candidates(text + i + count, out + count, watched_byte);
+          uint64_t bits = copy_block_candidates(text + i + count, out + count, watch.byte);
           // A control byte that is plain after all goes on with the run.
-          while (bits != 0 &&
-                 !(*table)[static_cast<unsigned char>(text[i + count + std::countr_zero(bits)])]) {
+          while (bits != 0 && !(*watch.table)[static_cast<unsigned char>(
+                                  text[i + count + std::countr_zero(bits)])]) {
             bits &= bits - 1;
           }
           if (bits == 0) {
@@ -798,9 +806,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
       out = mark.out;
       comment = mark.comment;
       if (comment != before) {
-        watch = comment_watch(comment, highlighting);
-        table = &kTables[mode][watch];
-        watched_byte = kWatchedByte[watch];
+        watch = watch_for(mode, comment, highlighting);
       }
     }
     if (!ended || !fits(line_end_room(off))) {
