@@ -77,6 +77,19 @@ constexpr std::array<uint64_t, 3> kWatchedWord = [] {
   return words;
 }();
 
+// What a scan looks for in the comment state |comment|: the special set of
+// |mode|, and the watched byte alone and in each byte of a word; looked up
+// again wherever the comment state changes.
+struct Watch {
+  const ByteTable* table;
+  uint64_t word;
+  unsigned char byte;
+};
+[[gnu::always_inline]] inline Watch watch_for(int mode, int16_t comment, bool highlighting) {
+  const int watch = comment_watch(comment, highlighting);
+  return {&kTables[mode][watch], kWatchedWord[watch], kWatchedByte[watch]};
+}
+
 // The high bit of each byte of |word| that is below 32 or the watched byte,
 // and maybe of bytes after the first such one; the lowest bit set is always
 // right, so it tells the first byte worth a look.
@@ -269,6 +282,40 @@ inline void close_line(LineFormatterState& state, int16_t comment) {
   state.line_counter = static_cast<int32_t>(static_cast<uint32_t>(state.line_counter) + 1u);
 }
 
+// The column bookkeeping of both loops, in one place. |count| printed columns
+// move the line on; once it is full, the next byte wraps it first.
+[[gnu::always_inline]] inline void advance(int64_t& column, bool& wrap_due, int64_t count,
+                                           int64_t line_columns) {
+  column += count;
+  wrap_due = column >= line_columns;
+}
+
+// The most bytes a run of plain bytes takes at |column|, with |left| bytes
+// before the end of what may be looked at: what fits before the line is full,
+// and at least one byte (the line may be full already and not wrap).
+[[gnu::always_inline]] inline size_t run_most(int64_t column, int64_t line_columns, size_t left) {
+  int64_t room = line_columns - column;
+  if (room <= 1) return 1;
+  return static_cast<uint64_t>(room) < left ? static_cast<size_t>(room) : left;
+}
+
+// The length of the line end at |i| of the |size| bytes seen, for a byte of
+// the line-end set of the scan: a line feed, or, read as text, a carriage
+// return with a line feed after it; 0 for a carriage return without one
+// (of its own, or the last byte seen, whose next byte is still to come).
+[[gnu::always_inline]] inline size_t line_end_length(const char* text, size_t i, size_t size) {
+  if (text[i] == '\n') return 1;
+  return i + 1 < size && text[i + 1] == '\n' ? 2 : 0;
+}
+
+// A wrap moves the line to its continuation's column, one printed line on.
+[[gnu::always_inline]] inline void after_wrap(int64_t& column, bool& wrap_due, int64_t& lines_used,
+                                              size_t continuation) {
+  column = static_cast<int64_t>(continuation);
+  ++lines_used;
+  wrap_due = false;
+}
+
 // Stores what |put| stores, at most |room| bytes, into the printer stream:
 // straight into its window where they fit, else through the writer that
 // hands the buffer on when it is full.
@@ -294,9 +341,7 @@ void toggle(bool& active, const std::string& on, const std::string& off, Printer
 void wrap(const LineLayout& layout, LineInProgress& line, PrinterStream& printer) {
   const size_t continuation = layout.continuation;
   emit(printer, wrap_room(continuation), [&](char* out) { return put_wrap(continuation, out); });
-  line.column = static_cast<int64_t>(layout.continuation);
-  ++line.lines_used;
-  line.wrap_due = false;
+  after_wrap(line.column, line.wrap_due, line.lines_used, continuation);
 }
 
 // The blanks a tab makes at |column| of the printed line, whose first line's
@@ -323,6 +368,7 @@ size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool
   LineFormatterState& state = line_formatter_state;
   const PrinterDefinition& codes = printer_definition;
   size_t taken = 0;
+  int64_t columns = 0;
   if (c == '/' || c == '*') {
     const std::string_view on = layout.highlight_on;
     const std::string_view off = layout.highlight_off;
@@ -333,10 +379,10 @@ size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool
       taken = mark.taken - 1;
       return mark.out;
     });
-    line.column += static_cast<int64_t>(taken + 1);
+    columns = static_cast<int64_t>(taken + 1);
   } else if (c == kFormFeed) {
     write_plain(printer, "\f", 1);
-    ++line.column;
+    columns = 1;
     line.form_feed = true;
   } else if (layout.control_codes) {
     if (c == kBold) {
@@ -349,7 +395,9 @@ size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool
       toggle(state.italic_active, codes.italic_on, codes.italic_off, printer);
     }
   }
-  line.wrap_due = line.column >= layout.line_columns;
+  // A control string takes no column; the line may still be full, after a
+  // wrap to a continuation at or past the line length.
+  advance(line.column, line.wrap_due, columns, layout.line_columns);
   return taken;
 }
 
@@ -460,9 +508,7 @@ template <int kMode>
     if (line.wrap_due) wrap(layout, line, printer);
     i = special_byte(layout, line, line.held, true, text[0], printer);
   }
-  int watch = comment_watch(line_formatter_state.comment_state, layout.highlighting);
-  const ByteTable* table = &kTables[kMode][watch];
-  uint64_t watched = kWatchedWord[watch];
+  Watch watch = watch_for(kMode, line_formatter_state.comment_state, layout.highlighting);
   const int64_t line_columns = layout.line_columns;
   const int64_t prefix = line.prefix_length;
   int64_t column = line.column;
@@ -483,20 +529,14 @@ template <int kMode>
   };
   while (i < size) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!(*table)[c]) {
+    if (!(*watch.table)[c]) {
       wrap_if_due();
       // A run of plain bytes, no longer than what fits before the line is
       // full; at least one byte is always taken.
-      size_t end = i + 1;
-      int64_t room = line_columns - column;
-      size_t limit = end;
-      if (room > 1) {
-        limit = static_cast<uint64_t>(room) < size - i ? i + static_cast<size_t>(room) : size;
-      }
-      end = plain_run_end(*table, watched, text, end, limit, size);
+      size_t limit = i + run_most(column, line_columns, size - i);
+      size_t end = plain_run_end(*watch.table, watch.word, text, i + 1, limit, size);
       write_plain(printer, text + i, end - i);
-      column += static_cast<int64_t>(end - i);
-      wrap_due = column >= line_columns;
+      advance(column, wrap_due, static_cast<int64_t>(end - i), line_columns);
       i = end;
       continue;
     }
@@ -504,22 +544,15 @@ template <int kMode>
       wrap_if_due();
       int64_t blanks = tab_blanks(layout, column, prefix);
       write_blanks(printer, static_cast<size_t>(blanks));
-      column += blanks;
-      wrap_due = column >= line_columns;
+      advance(column, wrap_due, blanks, line_columns);
       ++i;
       continue;
     }
     if constexpr (kMode != kScanPiece) {
-      if (c == '\n') {
-        save();
-        result.taken = i + 1;
-        result.line_ended = true;
-        return result;
-      }
-      if (kMode == kScanTextLines && c == '\r') {
-        if (i + 1 < size && text[i + 1] == '\n') {
+      if (c == '\n' || (kMode == kScanTextLines && c == '\r')) {
+        if (size_t ending = line_end_length(text, i, size)) {
           save();
-          result.taken = i + 2;
+          result.taken = i + ending;
           result.line_ended = true;
           return result;
         }
@@ -532,8 +565,7 @@ template <int kMode>
         // A carriage return of its own is an ordinary byte.
         wrap_if_due();
         write_plain(printer, "\r", 1);
-        ++column;
-        wrap_due = column >= line_columns;
+        advance(column, wrap_due, 1, line_columns);
         ++i;
         continue;
       }
@@ -556,9 +588,7 @@ template <int kMode>
     i += 1 + special_byte(layout, line, static_cast<char>(c), i + 1 < size,
                           i + 1 < size ? text[i + 1] : '\0', printer);
     load();
-    watch = comment_watch(line_formatter_state.comment_state, layout.highlighting);
-    table = &kTables[kMode][watch];
-    watched = kWatchedWord[watch];
+    watch = watch_for(kMode, line_formatter_state.comment_state, layout.highlighting);
   }
   save();
   result.taken = size;
@@ -677,14 +707,10 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     auto wrap = [&]() __attribute__((always_inline)) {
       if (done.printed + lines_used >= page_lines || !fits(wrap_room(continuation))) return false;
       out = put_wrap(continuation, out);
-      column = static_cast<int64_t>(continuation);
-      ++lines_used;
-      wrap_due = false;
+      after_wrap(column, wrap_due, lines_used, continuation);
       return true;
     };
-    int watch = comment_watch(comment, highlighting);
-    const ByteTable* table = &kTables[mode][watch];
-    unsigned char watched_byte = kWatchedByte[watch];
+    Watch watch = watch_for(mode, comment, highlighting);
 
     // The tabs that begin the line, in one step: their number decides no
     // branch. Taken only where they end before the line is full, so that
@@ -700,7 +726,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
         for (int store = 0; store < 4; ++store) std::memcpy(out + 8 * store, &kBlanks, 8);
         if (blanks > 32) std::memset(out, ' ', static_cast<size_t>(blanks));
         out += blanks;
-        column += blanks;
+        advance(column, wrap_due, blanks, line_columns);
         i += tabs;
       }
     }
@@ -708,17 +734,12 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     bool ended = false;
     while (i < size) {
       const unsigned char c = static_cast<unsigned char>(text[i]);
-      if (!(*table)[c]) {
+      if (!(*watch.table)[c]) {
         if (wrap_due && !wrap()) break;
         // A run of plain bytes, no longer than what fits before the line is
         // full (at least one byte), copied a block at a time while it is
         // looked for: the bytes copied past its end are written over later.
-        int64_t room = line_columns - column;
-        size_t most_bytes = 1;
-        if (room > 1) {
-          most_bytes =
-              static_cast<uint64_t>(room) < size - i ? static_cast<size_t>(room) : size - i;
-        }
+        const size_t most_bytes = run_most(column, line_columns, size - i);
         // Whole blocks may be read and written while |count| is below this.
         size_t out_room = static_cast<size_t>(out_end - out);
         size_t in_room = readable - i;
@@ -728,17 +749,18 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
         while (count < most_bytes) {
           if (count >= block_room) {
             // Near the end of either buffer: byte by byte.
-            while (count < most_bytes && !(*table)[static_cast<unsigned char>(text[i + count])]) {
+            while (count < most_bytes &&
+                   !(*watch.table)[static_cast<unsigned char>(text[i + count])]) {
               if (!fits(count + 1)) break;
               out[count] = text[i + count];
               ++count;
             }
             break;
           }
-          uint64_t bits = copy_block_candidates(text + i + count, out + count, watched_byte);
+          uint64_t bits = copy_block_candidates(text + i + count, out + count, watch.byte);
           // A control byte that is plain after all goes on with the run.
-          while (bits != 0 &&
-                 !(*table)[static_cast<unsigned char>(text[i + count + std::countr_zero(bits)])]) {
+          while (bits != 0 && !(*watch.table)[static_cast<unsigned char>(
+                                  text[i + count + std::countr_zero(bits)])]) {
             bits &= bits - 1;
           }
           if (bits == 0) {
@@ -751,8 +773,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
         if (count > most_bytes) count = most_bytes;
         if (count == 0 || !fits(count)) break;
         out += count;
-        column += static_cast<int64_t>(count);
-        wrap_due = column >= line_columns;
+        advance(column, wrap_due, static_cast<int64_t>(count), line_columns);
         i += count;
         continue;
       }
@@ -762,21 +783,15 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
         size_t count = static_cast<size_t>(blanks);
         if (!store_blanks(out, count, static_cast<size_t>(out_end - out))) break;
         out += count;
-        column += blanks;
-        wrap_due = column >= line_columns;
+        advance(column, wrap_due, blanks, line_columns);
         ++i;
         continue;
       }
-      if (c == '\n') {
-        i += 1;
-        ended = true;
-        break;
-      }
-      if (c == '\r') {  // read as text: only a carriage return before a line feed
-        if (i + 1 < size && text[i + 1] == '\n') {
-          i += 2;
-          ended = true;
-        }
+      if (c == '\n' || c == '\r') {  // a carriage return only where read as text
+        // A carriage return of its own, or the last byte seen, needs more.
+        const size_t ending = line_end_length(text, i, size);
+        i += ending;
+        ended = ending != 0;
         break;
       }
       // A '/' that may open a comment or a '*' that may close one; whether
@@ -786,15 +801,12 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
       const int16_t before = comment;
       CommentMark mark = put_comment_mark(static_cast<char>(c), true, text[i + 1], comment,
                                           highlighting, on, off, out);
-      column += static_cast<int64_t>(mark.taken);
+      advance(column, wrap_due, static_cast<int64_t>(mark.taken), line_columns);
       i += mark.taken;
       out = mark.out;
       comment = mark.comment;
-      wrap_due = column >= line_columns;
       if (comment != before) {
-        watch = comment_watch(comment, highlighting);
-        table = &kTables[mode][watch];
-        watched_byte = kWatchedByte[watch];
+        watch = watch_for(mode, comment, highlighting);
       }
     }
     if (!ended || !fits(line_end_room(off))) {
