@@ -90,7 +90,7 @@ TEST(SocketDestination, AddressesThatCannotBeReached) {
       {"socket://", "not a network address (HOST or HOST:PORT): "},
       {"socket://127.0.0.1:", "not a network address (HOST or HOST:PORT): 127.0.0.1:"},
       {"socket://[::1", "not a network address (HOST or HOST:PORT): [::1"},
-      {"socket://127.0.0.1:nosuchservice", "127.0.0.1:nosuchservice: not a port number"},
+      {"socket://127.0.0.1:nosuchservice", "not a port number"},
   };
   for (const auto& c : cases) {
     std::string reason;

@@ -197,7 +197,7 @@ PrinterSocketHandle connect_printer_socket(const std::string& name, const std::s
   }
   std::string fault = port_fault(port);
   if (!fault.empty()) {
-    reason = host + ":" + port + ": " + fault;
+    reason = fault;  // the name of the destination says which port
     return nullptr;
   }
   addrinfo hints;

@@ -512,10 +512,10 @@ TEST_F(NetworkPrinter, FaultsOfTheAddressOrThePrinterAreFailures) {
     std::string failure;  // the end of standard output
     std::string reason;   // standard error
   } cases[] = {
-      {"socket://127.0.0.1:74636", "opened", "127.0.0.1:74636: port out of range"},
-      {"socket://127.0.0.1:65536", "opened", "127.0.0.1:65536: port out of range"},
-      {"socket://127.0.0.1:0", "opened", "127.0.0.1:0: port out of range"},
-      {"socket://127.0.0.1:91x", "opened", "127.0.0.1:91x: not a port number"},
+      {"socket://127.0.0.1:74636", "opened", "port out of range"},
+      {"socket://127.0.0.1:65536", "opened", "port out of range"},
+      {"socket://127.0.0.1:0", "opened", "port out of range"},
+      {"socket://127.0.0.1:91x", "opened", "not a port number"},
       {reset_name, "written", "the printer reset the connection"},
   };
   for (const Case& c : cases) {
