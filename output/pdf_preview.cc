@@ -155,26 +155,33 @@ bool names_pdf_preview(const std::string& name) {
   return destination_target(name).kind == DestinationKind::kPdfPreview;
 }
 
-std::unique_ptr<Destination> open_pdf_preview(const std::string& path, const PreviewLayout& layout,
-                                              std::string& reason) {
+namespace {
+
+// The fonts first, so that nothing is created when they are missing; then
+// what the PDF goes to, opened by |open_sink|.
+template <typename OpenSink>
+std::unique_ptr<Destination> open_rendering(const PreviewLayout& layout, std::string& reason,
+                                            OpenSink open_sink) {
   PreviewFonts fonts;
   if (!load_preview_fonts(fonts, reason)) return nullptr;
-  std::unique_ptr<Destination> file = open_system_destination(path, path, reason);
-  if (file == nullptr) {
+  std::unique_ptr<Destination> sink = open_sink();
+  if (sink == nullptr) {
     release_preview_fonts(fonts);
     return nullptr;
   }
-  return std::make_unique<PdfPreview>(std::move(file), layout, std::move(fonts));
+  return std::make_unique<PdfPreview>(std::move(sink), layout, std::move(fonts));
+}
+
+}  // namespace
+
+std::unique_ptr<Destination> open_pdf_preview(const std::string& path, const PreviewLayout& layout,
+                                              std::string& reason) {
+  return open_rendering(layout, reason,
+                        [&] { return open_system_destination(path, path, reason); });
 }
 
 std::unique_ptr<Destination> open_pdf_document(const std::string& name, const std::string& title,
                                                const PreviewLayout& layout, std::string& reason) {
-  PreviewFonts fonts;
-  if (!load_preview_fonts(fonts, reason)) return nullptr;
-  std::unique_ptr<Destination> document = open_document_destination(name, title, reason);
-  if (document == nullptr) {
-    release_preview_fonts(fonts);
-    return nullptr;
-  }
-  return std::make_unique<PdfPreview>(std::move(document), layout, std::move(fonts));
+  return open_rendering(layout, reason,
+                        [&] { return open_document_destination(name, title, reason); });
 }
