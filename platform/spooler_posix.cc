@@ -171,15 +171,23 @@ void cancel_job(const SpoolerLibrary& cups, const std::string& queue, int job) {
   cups.httpClose(http);
 }
 
-// The job's state as the spooler tells it now, 0 when it does not.
-int job_state(const SpoolerLibrary& cups, http_t* http, SpoolerWait& wait, int job) {
-  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-  std::string uri = "ipp://localhost/jobs/" + std::to_string(job);
-  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+// A request |operation| for the attribute |wanted| of the object at |uri|,
+// which the request names as |uri_name|, asked as the current user.
+ipp_t* attributes_request(const SpoolerLibrary& cups, ipp_op_t operation, const char* uri_name,
+                          const std::string& uri, const char* wanted) {
+  ipp_t* request = cups.ippNewRequest(operation);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uri_name, nullptr, uri.c_str());
   cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                     cups.cupsUser());
   cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                    "job-state");
+                    wanted);
+  return request;
+}
+
+// The job's state as the spooler tells it now, 0 when it does not.
+int job_state(const SpoolerLibrary& cups, http_t* http, SpoolerWait& wait, int job) {
+  ipp_t* request = attributes_request(cups, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri",
+                                      "ipp://localhost/jobs/" + std::to_string(job), "job-state");
   expect_answer(wait);
   ipp_t* response = cups.cupsDoRequest(http, request, "/");
   int state = 0;
@@ -197,13 +205,8 @@ int job_state(const SpoolerLibrary& cups, http_t* http, SpoolerWait& wait, int j
 // connection, so that it waits no longer than every other request.
 ipp_status_t ask_for_queue(const SpoolerLibrary& cups, http_t* http, SpoolerWait& wait,
                            const std::string& name) {
-  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  std::string uri = "ipp://localhost/printers/" + name;
-  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
-  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                    cups.cupsUser());
-  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                    "printer-name");
+  ipp_t* request = attributes_request(cups, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri",
+                                      "ipp://localhost/printers/" + name, "printer-name");
   expect_answer(wait);
   ipp_t* response = cups.cupsDoRequest(http, request, "/");
   if (response == nullptr) {

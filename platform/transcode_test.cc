@@ -247,6 +247,12 @@ class CodePageFileTest : public InScratchTest {
     TextFile source;
     EXPECT_TRUE(open_text_file("source.c", source).opened);
     set_read_buffer_size(source, buffer_size);
+    return convert_open_file(source);
+  }
+
+  // Converts the lines of |source|, which is open, as convert_file does, and
+  // closes it.
+  std::vector<std::string> convert_open_file(TextFile& source) {
     begin_code_page_file(code_page_);
     std::vector<std::string> lines;
     std::string line;
@@ -336,20 +342,9 @@ TEST_F(CodePageFileTest, TheCheckReadsTheOpenFileNotItsName) {
       write("other.c", "caf\xE9 Latin-1\n");
       ASSERT_EQ(rename("other.c", "source.c"), 0);
     }
-    begin_code_page_file(code_page_);
-    std::vector<std::string> lines;
-    std::string line;
-    LinePiece piece;
-    while (read_line_piece(source, piece)) {
-      line.append(convert_source_piece(code_page_, source, piece.bytes, piece.ends_line));
-      if (piece.ends_line) {
-        lines.push_back(line);
-        line.clear();
-      }
-    }
-    close_text_file(source);
+    std::vector<std::string> lines = convert_open_file(source);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], "// caf\x82");
+    EXPECT_EQ(lines[1], "// caf\x82\n");
     EXPECT_EQ(code_page_.coding, FileCoding::kConverted);
   }
 }

@@ -1,13 +1,14 @@
 #include "preview/escp_interpreter.h"
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "preview/escape_printer_rules.h"
+
 namespace {
 
-constexpr unsigned char kEsc = 27;
+using namespace escape_printer;
 
 // Code page 437, the PC character set, for the bytes 128 to 255.
 constexpr char32_t kCodePage437[128] = {
@@ -28,9 +29,6 @@ constexpr char32_t kCodePage437[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  //
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
-
-// Positions closer than this count as the same place on the line.
-constexpr double kSamePlace = 1e-6;  // inches
 
 // How many parameter bytes follow ESC |code| before the command is complete
 // (before any data block that its parameters announce). Commands that the
@@ -96,54 +94,12 @@ size_t parameter_count(unsigned char code) {
   }
 }
 
-// A 16-bit number sent low byte first.
-uint32_t word(const std::string& command, size_t at) {
-  return static_cast<unsigned char>(command[at]) +
-         256u * static_cast<unsigned char>(command[at + 1]);
-}
-
 // Bytes per column of ESC * in |mode|: 8-dot modes take one, 24-dot modes
 // three, 48-dot modes six.
 uint32_t bytes_per_column(unsigned char mode) {
   if (mode >= 71) return 6;
   if (mode >= 32) return 3;
   return 1;
-}
-
-// The width of one character cell in the current mode, inches.
-double cell_width(const EscpPrinter& p) {
-  double cell = 1.0 / p.pitch;
-  if (p.condensed) {
-    if (p.pitch == 10) cell = 7.0 / 120.0;  // 17.1 characters per inch
-    if (p.pitch == 12) cell = 1.0 / 20.0;
-  }
-  if (p.double_width || p.double_width_line) cell *= 2;
-  return cell;
-}
-
-// The form length of the run's paper.
-int layout_form_length(const PreviewLayout& layout) {
-  int length = static_cast<int>(std::lround(layout.page_length * kVerticalUnits));
-  return length < 1 ? 1 : length;
-}
-
-void complete_page(EscpPrinter& p) { p.page_ready = true; }
-
-// A new form length. The page being printed ends at the current line, with
-// what is printed on it, and a page of the new length begins there, the
-// current line its top of form. Paper that nothing was printed on is no page.
-void set_form_length(EscpPrinter& p, int length) {
-  p.form_length = length;
-  if (!p.page.inked) {
-    p.page.length = length;
-    p.y = 0;
-    return;
-  }
-  bool line_has_ink = line_inked(p.page, p.y);
-  p.page.length = p.y + (line_has_ink ? p.line_spacing : 0);
-  if (p.page.length < 1) p.page.length = 1;
-  complete_page(p);
-  p.y = 0;
 }
 
 // The modes that the reset command and power-on restore; paper position and
@@ -160,48 +116,10 @@ void reset_modes(EscpPrinter& p) {
   p.upper_controls = false;
 }
 
-// Moves the paper |units| on; the page is complete when its form ends.
-void advance_paper(EscpPrinter& p, int units) {
-  p.y += units;
-  if (p.y >= p.form_length) {
-    complete_page(p);
-    p.y %= p.form_length;
-  }
-}
-
-void carriage_return(EscpPrinter& p) { p.x = kLeftEdge + p.left_margin; }
-
-void line_feed(EscpPrinter& p) {
-  carriage_return(p);
-  p.double_width_line = false;
-  advance_paper(p, p.line_spacing);
-}
-
-void form_feed(EscpPrinter& p) {
-  carriage_return(p);
-  p.double_width_line = false;
-  complete_page(p);
-  p.y = 0;
-}
-
-void set_style(EscpPrinter& p, uint8_t bit, bool on) {
-  p.style = static_cast<uint8_t>(on ? (p.style | bit) : (p.style & ~bit));
-}
-
-// A parameter that means on when it is 1 or '1' (or any odd value, as the
-// printer reads only its lowest bit).
-bool switched_on(unsigned char n) { return (n & 1) != 0; }
-
-// Prints |glyph| in the next cell.
-void print_cell(EscpPrinter& p, char32_t glyph, uint8_t extra_style) {
-  double cell = cell_width(p);
-  put_glyph(p.page, p.x, p.y, cell, static_cast<uint8_t>(p.style | extra_style), glyph);
-  p.x += cell;
-}
-
 // Carries out a complete command: |c| holds the byte after ESC, then its
 // parameters.
 void run_command(EscpPrinter& p, const std::string& c) {
+  if (run_shared_command(p, c)) return;
   unsigned char code = static_cast<unsigned char>(c[0]);
   auto param = [&c](size_t i) { return static_cast<unsigned char>(c[i]); };
   switch (code) {
@@ -211,26 +129,11 @@ void run_command(EscpPrinter& p, const std::string& c) {
       if (length != p.form_length) set_form_length(p, length);
       break;
     }
-    case 'E':
-      set_style(p, PRINT_BOLD, true);
-      break;
-    case 'F':
-      set_style(p, PRINT_BOLD, false);
-      break;
-    case 'G':
-      set_style(p, PRINT_DOUBLE_STRIKE, true);
-      break;
-    case 'H':
-      set_style(p, PRINT_DOUBLE_STRIKE, false);
-      break;
     case '4':
       set_style(p, PRINT_ITALIC, true);
       break;
     case '5':
       set_style(p, PRINT_ITALIC, false);
-      break;
-    case '-':
-      set_style(p, PRINT_UNDERLINE, switched_on(param(1)));
       break;
     case '!': {
       unsigned char n = param(1);
@@ -249,10 +152,6 @@ void run_command(EscpPrinter& p, const std::string& c) {
     case 14:  // ESC SO
       p.double_width_line = true;
       break;
-    case 'W':
-      p.double_width = switched_on(param(1));
-      if (!p.double_width) p.double_width_line = false;
-      break;
     case 'P':
       p.pitch = 10;
       break;
@@ -261,12 +160,6 @@ void run_command(EscpPrinter& p, const std::string& c) {
       break;
     case 'g':
       p.pitch = 15;
-      break;
-    case '0':
-      p.line_spacing = kVerticalUnits / 8;
-      break;
-    case '1':
-      p.line_spacing = kVerticalUnits * 7 / 72;
       break;
     case '2':
       p.line_spacing = kVerticalUnits / 6;
@@ -283,11 +176,6 @@ void run_command(EscpPrinter& p, const std::string& c) {
     case 'J':
       advance_paper(p, 2 * param(1));
       break;
-    case 'C': {
-      int length = param(1) != 0 ? param(1) * p.line_spacing : param(2) * kVerticalUnits;
-      if (length > 0) set_form_length(p, length);
-      break;
-    }
     case 't':
       p.italic_table = param(1) == 0 || param(1) == '0';
       break;
@@ -355,64 +243,6 @@ void run_command(EscpPrinter& p, const std::string& c) {
   }
 }
 
-// A control code (below 32, or DEL).
-void control(EscpPrinter& p, unsigned char b) {
-  switch (b) {
-    case 8: {  // BS
-      double back = p.x - cell_width(p);
-      p.x = back < kLeftEdge + p.left_margin ? kLeftEdge + p.left_margin : back;
-      break;
-    }
-    case 9: {  // HT: the next stop of eight columns
-      double cell = 1.0 / p.pitch;
-      double column = (p.x - kLeftEdge - p.left_margin) / cell;
-      p.x = kLeftEdge + p.left_margin + (std::floor(column / 8 + kSamePlace) + 1) * 8 * cell;
-      break;
-    }
-    case 10:  // LF
-    case 11:  // VT, with no vertical tabs set
-      line_feed(p);
-      break;
-    case 12:
-      form_feed(p);
-      break;
-    case 13:
-      carriage_return(p);
-      break;
-    case 14:  // SO
-      p.double_width_line = true;
-      break;
-    case 15:  // SI
-      p.condensed = true;
-      break;
-    case 18:  // DC2
-      p.condensed = false;
-      break;
-    case 20:  // DC4
-      p.double_width_line = false;
-      break;
-    case kEsc:
-      p.command.assign(1, static_cast<char>(kEsc));
-      break;
-    default:  // the rest are ignored
-      break;
-  }
-}
-
-// Takes one byte of a command in progress; runs the command once it is complete.
-void command_byte(EscpPrinter& p, unsigned char b) {
-  p.command.push_back(static_cast<char>(b));
-  // command[0] is ESC, command[1] the code, then the parameters.
-  const std::string& c = p.command;
-  unsigned char code = static_cast<unsigned char>(c[1]);
-  size_t wanted = 2 + parameter_count(code);
-  if (code == 'C' && c.size() >= 3 && c[2] == 0) wanted = 4;
-  if (c.size() < wanted) return;
-  std::string done = p.command.substr(1);
-  p.command.clear();
-  run_command(p, done);
-}
-
 // Passes over data bytes that a command announced. True when |b| was one.
 bool skipped(EscpPrinter& p, unsigned char b) {
   if (p.skip > 0) {
@@ -449,7 +279,7 @@ bool skipped(EscpPrinter& p, unsigned char b) {
 void take_byte(EscpPrinter& p, unsigned char b) {
   if (skipped(p, b)) return;
   if (!p.command.empty()) {
-    command_byte(p, b);
+    command_byte(p, b, parameter_count, run_command);
     return;
   }
   if (b >= 32 && b < 127) {
@@ -489,18 +319,9 @@ void reset_escp_printer(EscpPrinter& printer, const PreviewLayout& layout) {
 }
 
 size_t feed_escp_printer(EscpPrinter& printer, std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    take_byte(printer, static_cast<unsigned char>(bytes[i]));
-    if (printer.page_ready || printer.page.full) return i + 1;
-  }
-  return bytes.size();
+  return escape_printer::feed(printer, bytes, take_byte);
 }
 
-void start_next_page(EscpPrinter& printer) {
-  printer.page.width = printer.layout.page_width;
-  printer.page.length = printer.form_length;
-  clear_page_content(printer.page);
-  printer.page_ready = false;
-}
+void start_next_page(EscpPrinter& printer) { escape_printer::start_page(printer); }
 
 bool last_page_pending(const EscpPrinter& printer) { return printer.page.inked; }
