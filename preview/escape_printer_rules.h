@@ -233,25 +233,6 @@ void command_byte(P& p, unsigned char b, size_t (*parameter_count)(unsigned char
   run(p, done);
 }
 
-// Feeds |bytes| to |take| in order; stops after the byte that completes or
-// fills a page, and returns the number of bytes taken.
-template <typename P>
-size_t feed(P& p, std::string_view bytes, void (*take)(P&, unsigned char)) {
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    take(p, static_cast<unsigned char>(bytes[i]));
-    if (p.page_ready || p.page.full) return i + 1;
-  }
-  return bytes.size();
-}
-
-template <typename P>
-void start_page(P& p) {
-  p.page.width = p.layout.page_width;
-  p.page.length = p.form_length;
-  clear_page_content(p.page);
-  p.page_ready = false;
-}
-
 }  // namespace escape_printer
 
 #endif  // VESK_PREVIEW_ESCAPE_PRINTER_RULES_H_

@@ -319,9 +319,9 @@ void reset_escp_printer(EscpPrinter& printer, const PreviewLayout& layout) {
 }
 
 size_t feed_escp_printer(EscpPrinter& printer, std::string_view bytes) {
-  return escape_printer::feed(printer, bytes, take_byte);
+  return feed_printer(printer, bytes, take_byte);
 }
 
-void start_next_page(EscpPrinter& printer) { escape_printer::start_page(printer); }
+void start_next_page(EscpPrinter& printer) { start_printer_page(printer); }
 
 bool last_page_pending(const EscpPrinter& printer) { return printer.page.inked; }

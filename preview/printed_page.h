@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Vertical places are counted in steps of 1/360 inch.
@@ -84,5 +85,28 @@ constexpr double kLargestSheet = 200;  // inches
 // |type_depth| is how far the type of a line reaches below its top, in
 // vertical units: the sheet is long enough for the lowest line's type.
 SheetSize sheet_for(const PrintedPage& page, int type_depth);
+
+// What every virtual printer does with its page. |P| is a printer record
+// with a |page|, its |layout|, a |form_length| and a |page_ready| flag.
+
+// Feeds |bytes| to |take| in order; stops after the byte that completes or
+// fills a page, and returns the number of bytes taken.
+template <typename P>
+size_t feed_printer(P& p, std::string_view bytes, void (*take)(P&, unsigned char)) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    take(p, static_cast<unsigned char>(bytes[i]));
+    if (p.page_ready || p.page.full) return i + 1;
+  }
+  return bytes.size();
+}
+
+// Starts a new, empty page of the printer's form length.
+template <typename P>
+void start_printer_page(P& p) {
+  p.page.width = p.layout.page_width;
+  p.page.length = p.form_length;
+  clear_page_content(p.page);
+  p.page_ready = false;
+}
 
 #endif  // VESK_PREVIEW_PRINTED_PAGE_H_

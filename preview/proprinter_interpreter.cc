@@ -183,9 +183,9 @@ void reset_proprinter(ProprinterPrinter& printer, const PreviewLayout& layout) {
 }
 
 size_t feed_proprinter(ProprinterPrinter& printer, std::string_view bytes) {
-  return escape_printer::feed(printer, bytes, take_byte);
+  return feed_printer(printer, bytes, take_byte);
 }
 
-void start_next_page(ProprinterPrinter& printer) { escape_printer::start_page(printer); }
+void start_next_page(ProprinterPrinter& printer) { start_printer_page(printer); }
 
 bool last_page_pending(const ProprinterPrinter& printer) { return printer.page.inked; }

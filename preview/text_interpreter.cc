@@ -57,18 +57,9 @@ void reset_text_printer(TextPrinter& printer, const PreviewLayout& layout) {
 }
 
 size_t feed_text_printer(TextPrinter& printer, std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    take_byte(printer, static_cast<unsigned char>(bytes[i]));
-    if (printer.page_ready || printer.page.full) return i + 1;
-  }
-  return bytes.size();
+  return feed_printer(printer, bytes, take_byte);
 }
 
-void start_next_page(TextPrinter& printer) {
-  printer.page.width = printer.layout.page_width;
-  printer.page.length = printer.form_length;
-  clear_page_content(printer.page);
-  printer.page_ready = false;
-}
+void start_next_page(TextPrinter& printer) { start_printer_page(printer); }
 
 bool last_page_pending(const TextPrinter& printer) { return printer.page.inked; }
