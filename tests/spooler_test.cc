@@ -242,8 +242,10 @@ TEST_F(Spooler, PdfDocumentPrinterGetsAPdfJob) {
   }
   auto result = run("'*.c' /PF:pdf.def /PD:LPT2", env());
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            "vesk: LPT2: a printer that takes PDF documents is never written as a device\n");
+  // Only the first line: a leak checker may add its report of the fonts after it.
+  EXPECT_TRUE(result.err.starts_with(
+      "vesk: LPT2: a printer that takes PDF documents is never written as a device\n"))
+      << result.err;
 }
 
 TEST_F(Spooler, ListRunTitlesTheJobWithTheListFile) {
