@@ -154,8 +154,17 @@ class Spooler : public e2e::ProgramTest {
                                const std::string& action, const std::string& environment) {
     std::string list;
     for (int i = 0; i < files; ++i) {
-      std::string name = "f" + std::to_string(i) + ".c";
-      write(name, "int f" + std::to_string(i) + "; " + std::string(600, 'x') + "\n");
+      // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) in
+      // Release about a literal on the left of +.
+      std::string name = "f";
+      name += std::to_string(i);
+      name += ".c";
+      std::string text = "int f";
+      text += std::to_string(i);
+      text += "; ";
+      text += std::string(600, 'x');
+      text += "\n";
+      write(name, text);
       list += name + "\n";
     }
     write("files.lst", list);
