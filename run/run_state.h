@@ -13,7 +13,7 @@
 // What main holds for one run.
 struct RunState {
   std::string file_spec;  // the first argument, as typed
-  // The file specification "-", with no file of that name here: standard
+  // The file pattern "-", with no file of that name here: standard
   // input is the one file to print, dated |start_time|.
   bool standard_input = false;
   int64_t start_time = 0;
