@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "output/destination_name.h"
 #include "output/pdf_preview.h"
 #include "platform/exit_status.h"
 #include "platform/platform.h"
@@ -73,10 +74,33 @@ PreviewLayout preview_layout() {
   return layout;
 }
 
+// The reason why the destination is the run's own log or list file (the
+// same path, or the same file), empty when it is not.
+std::string own_file_reason() {
+  if ((settings.run_flags & (RUN_LIST | RUN_LOG)) == 0) return "";
+  const char* reason = (settings.run_flags & RUN_LIST) != 0 ? "the list file of this run"
+                                                            : "the log file of this run";
+  if (settings.destination == settings.log_path) return reason;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t log_device = 0;
+  uint64_t log_inode = 0;
+  bool same = destination_path_identity(settings.destination, device, inode) &&
+              path_identity(settings.log_path, log_device, log_inode) && device == log_device &&
+              inode == log_inode;
+  return same ? reason : "";
+}
+
 // Opens the run's destination: a name that ends in .pdf is a preview, and a
 // printer that takes PDF documents gets the stream rendered as one. The
 // reason for a failure is left in the stream for the caller to report.
 bool open_run_destination(PrinterStream& printer, const std::string& title) {
+  // Printing into the run's own log or list would lose both.
+  std::string own = own_file_reason();
+  if (!own.empty()) {
+    printer.reason = own;
+    return false;
+  }
   const bool document = printer_definition.document == DOCUMENT_PDF;
   if (!document && !names_pdf_preview(settings.destination)) {
     return open_destination(settings.destination, printer, title);

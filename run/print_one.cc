@@ -32,27 +32,6 @@ bool is_the_destination(const RunState& run, const TextFile& source) {
   return known && device == source_device && inode == source_inode;
 }
 
-namespace {
-
-// The reason why the destination is the run's own log or list file (the
-// same path, or the same file), empty when it is not.
-std::string own_file_reason() {
-  if ((settings.run_flags & (RUN_LIST | RUN_LOG)) == 0) return "";
-  const char* reason = (settings.run_flags & RUN_LIST) != 0 ? "the list file of this run"
-                                                            : "the log file of this run";
-  if (settings.destination == settings.log_path) return reason;
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  uint64_t log_device = 0;
-  uint64_t log_inode = 0;
-  bool same = destination_path_identity(settings.destination, device, inode) &&
-              path_identity(settings.log_path, log_device, log_inode) && device == log_device &&
-              inode == log_inode;
-  return same ? reason : "";
-}
-
-}  // namespace
-
 FileResult print_one(RunState& run, const FileToPrint& file) {
   FileResult result;
   if (!later_than(file.time, file.stored_time) || !passes_date_filter(file.time)) return result;
@@ -74,10 +53,7 @@ FileResult print_one(RunState& run, const FileToPrint& file) {
   result.outcome = FileOutcome::kFailed;
   // A spooler job is titled with what the user asked to print.
   const std::string& title = (settings.run_flags & RUN_LIST) ? settings.log_path : run.file_spec;
-  // Printing into the run's own log or list would lose both.
-  std::string own = printer_not_open ? own_file_reason() : "";
-  if (!own.empty()) run.printer.reason = own;
-  if (!own.empty() || open_printer(run.printer, title) != STATUS_OK) {
+  if (open_printer(run.printer, title) != STATUS_OK) {
     close_text_file(source);
     console_write("\nDestination " + settings.destination + " could not be opened\n");
     console_reason(settings.destination, destination_reason(run.printer));
