@@ -27,7 +27,7 @@ inline uint64_t block_candidates_bytes(const char* text, unsigned char watched) 
 }
 
 // Copies the block to |out| as well, from the same loads.
-inline uint64_t copy_block_candidates(const char* text, char* out, unsigned char watched) {
+[[gnu::always_inline]] inline uint64_t copy_block_candidates(const char* text, char* out, unsigned char watched) {
 #if defined(__SSE2__)
   const __m128i below = _mm_set1_epi8(31);
   const __m128i match = _mm_set1_epi8(static_cast<char>(watched));

@@ -63,66 +63,19 @@ int comment_watch(int16_t comment, bool highlighting) {
   return kWatchNothing;
 }
 
-// Eight bytes at a time: every byte of the special sets is below 32, or the
-// watched '/' or '*'. A word without such a byte is plain throughout; one with
-// it is looked at byte by byte.
-constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr uint64_t kHighBits = 0x8080808080808080u;
-// The watched byte of each CommentWatch (0, already below 32, for none), and
-// the same byte in each byte of a word.
-constexpr std::array<unsigned char, 3> kWatchedByte = {0, '/', '*'};
-constexpr std::array<uint64_t, 3> kWatchedWord = [] {
-  std::array<uint64_t, 3> words{};
-  for (size_t watch = 0; watch < words.size(); ++watch) words[watch] = kOnes * kWatchedByte[watch];
-  return words;
-}();
-
-// What a scan looks for in the comment state |comment|: the special set of
-// |mode|, and the watched byte alone and in each byte of a word; looked up
+// What the loop looks for in the comment state |comment|: the special set of
+// |mode|, and the watched byte ('/' or '*', or 0, already below 32, for
+// none) that the block scan flags besides the bytes below 32; looked up
 // again wherever the comment state changes.
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr std::array<unsigned char, 3> kWatchedByte = {0, '/', '*'};
 struct Watch {
   const ByteTable* table;
-  uint64_t word;
   unsigned char byte;
 };
 [[gnu::always_inline]] inline Watch watch_for(int mode, int16_t comment, bool highlighting) {
   const int watch = comment_watch(comment, highlighting);
-  return {&kTables[mode][watch], kWatchedWord[watch], kWatchedByte[watch]};
-}
-
-// The high bit of each byte of |word| that is below 32 or the watched byte,
-// and maybe of bytes after the first such one; the lowest bit set is always
-// right, so it tells the first byte worth a look.
-inline uint64_t candidate_bits(uint64_t word, uint64_t watched) {
-  uint64_t below_32 = (word - kOnes * 32) & ~word & kHighBits;
-  uint64_t other = word ^ watched;
-  uint64_t equal = (other - kOnes) & ~other & kHighBits;
-  return below_32 | equal;
-}
-
-// The end of a run of plain bytes of |text| that goes on from |from|, at most
-// to |limit|; the first |size| bytes of |text| may be read.
-inline size_t plain_run_end(const ByteTable& table, uint64_t watched, const char* text, size_t from,
-                            size_t limit, size_t size) {
-  size_t end = from;
-  while (end < limit) {
-    // Word by word only where the first byte in memory is the lowest.
-    if (std::endian::native != std::endian::little || end + 8 > size) {
-      while (end < limit && !table[static_cast<unsigned char>(text[end])]) ++end;
-      return end;
-    }
-    uint64_t word;
-    std::memcpy(&word, text + end, 8);
-    uint64_t bits = candidate_bits(word, watched);
-    if (bits == 0) {
-      end += 8;
-      continue;
-    }
-    end += static_cast<size_t>(std::countr_zero(bits)) / 8;
-    if (end >= limit || table[static_cast<unsigned char>(text[end])]) break;
-    ++end;  // a control byte that is plain after all
-  }
-  return end < limit ? end : limit;
+  return {&kTables[mode][watch], kWatchedByte[watch]};
 }
 
 bool has_line_feed(std::string_view text) { return text.find('\n') != std::string_view::npos; }
@@ -193,9 +146,9 @@ void number_field(int32_t value, LineFormatterState& state) {
   return std::string_view(field.data() + field.size() - state.number_length, state.number_length);
 }
 
-// The rules of a printed line, each written once for the general path and
-// the common lines alike. Each stores its bytes from |out| on, where the room
-// it names is free, and returns where they end.
+// The rules of a printed line, each written once: the loop below, the start
+// and end of a line and the bytes it leaves to its caller use them. Each stores its bytes from
+// |out| on, where the room it names is free, and returns where they end.
 
 // A line's start: the margin, the number field and, in a block comment that
 // goes on, the highlight; |prefix| gets the columns of margin and number.
@@ -282,7 +235,7 @@ inline void close_line(LineFormatterState& state, int16_t comment) {
   state.line_counter = static_cast<int32_t>(static_cast<uint32_t>(state.line_counter) + 1u);
 }
 
-// The column bookkeeping of both loops, in one place. |count| printed columns
+// The column bookkeeping, in one place. |count| printed columns
 // move the line on; once it is full, the next byte wraps it first.
 [[gnu::always_inline]] inline void advance(int64_t& column, bool& wrap_due, int64_t count,
                                            int64_t line_columns) {
@@ -360,11 +313,14 @@ inline int64_t tab_blanks(const LineLayout& layout, int64_t column, int64_t pref
   return stop - position < most ? stop - position : most;
 }
 
-// One byte of the special set other than the zero byte, the tab and the line
-// end; |next| is the byte after it when |has_next|. Returns how many bytes
-// after |c| it took as well.
-size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool has_next,
-                    char next, PrinterStream& printer) {
+// A byte that the loop leaves to its caller, other than the zero byte: a
+// control byte, a form feed, a carriage return of its own, or a '/' or '*'
+// whose next byte was not there to tell; |next| is the byte after it when
+// |has_next|. A full line wraps first. Returns how many bytes after |c| it
+// took as well.
+[[gnu::noinline]] size_t rare_byte(const LineLayout& layout, LineInProgress& line, char c,
+                                   bool has_next, char next, PrinterStream& printer) {
+  if (line.wrap_due) wrap(layout, line, printer);
   LineFormatterState& state = line_formatter_state;
   const PrinterDefinition& codes = printer_definition;
   size_t taken = 0;
@@ -384,6 +340,9 @@ size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool
     write_plain(printer, "\f", 1);
     columns = 1;
     line.form_feed = true;
+  } else if (c == '\r') {
+    write_plain(printer, "\r", 1);
+    columns = 1;
   } else if (layout.control_codes) {
     if (c == kBold) {
       toggle(state.bold_active, codes.bold_on, codes.bold_off, printer);
@@ -399,6 +358,189 @@ size_t special_byte(const LineLayout& layout, LineInProgress& line, char c, bool
   // wrap to a continuation at or past the line length.
   advance(line.column, line.wrap_due, columns, layout.line_columns);
   return taken;
+}
+
+// Why the loop stopped; what it stored up to there is in the window, and the
+// line's counters are up to date.
+enum class Stop {
+  kEnd,        // every byte given is taken
+  kLineEnd,    // a line end was taken: the line is over
+  kNeedsNext,  // the last byte given ('/', '*', or read as text '\r') is told by the next
+  kRare,       // the next byte is one that the loop leaves to its caller
+  kNoRoom,     // what comes next does not fit in the window: |Window::need| bytes
+  kPageFull,   // a wrap would take more printed lines than given
+};
+
+// Where the loop stores the line's bytes: from |out| up to |end|.
+struct Window {
+  char* out;
+  char* end;
+  size_t need = 0;  // with Stop::kNoRoom, the room the next step takes
+};
+
+// What the loop reads of the layout, in a record of its caller's own, made
+// once for many lines: a store of a byte may alias the layout, which would
+// make its fields be read again after every store.
+struct TextRules {
+  const LineLayout* layout;  // for the tab stops
+  int64_t line_columns;
+  size_t continuation;
+  std::string_view on;
+  std::string_view off;
+  bool highlighting;
+  int mode;  // the special set: which bytes end a line
+};
+TextRules text_rules(const LineLayout& layout, int mode) {
+  return {&layout,
+          layout.line_columns,
+          layout.continuation,
+          layout.highlight_on,
+          layout.highlight_off,
+          layout.highlighting,
+          mode};
+}
+
+// The one loop of the formatter: it stores the bytes of |text| from |at| on
+// into |window|, as the line's rules make them, and stops at the line end, at
+// the end of the |size| bytes given, at a byte that needs more than the rules
+// here, where the window is full, or where a wrap would take the line past
+// |most_lines| printed lines. The first |readable| bytes of |text| (at least
+// |size|) may be read, though only |size| are taken. The line's counters and
+// |comment| live in locals meanwhile, so that the stores into the window
+// cannot make them be read back.
+[[gnu::always_inline]] inline Stop store_text(const TextRules& rules, LineInProgress& line,
+                                              int16_t& comment, Window& window, const char* text,
+                                              size_t& at, size_t size, size_t readable,
+                                              int64_t most_lines) {
+  const LineLayout& layout = *rules.layout;
+  const int mode = rules.mode;
+  const int64_t line_columns = rules.line_columns;
+  const bool highlighting = rules.highlighting;
+  const std::string_view on = rules.on;
+  const std::string_view off = rules.off;
+  const size_t continuation = rules.continuation;
+  const int64_t prefix = line.prefix_length;
+  char* out = window.out;
+  char* const out_end = window.end;
+  int64_t column = line.column;
+  int64_t lines_used = line.lines_used;
+  bool wrap_due = line.wrap_due;
+  int16_t state = comment;
+  size_t i = at;
+  auto fits = [&](size_t count) { return count <= static_cast<size_t>(out_end - out); };
+  auto stop = [&](Stop why, size_t need = 0) {
+    window.out = out;
+    window.need = need;
+    line.column = column;
+    line.lines_used = lines_used;
+    line.wrap_due = wrap_due;
+    comment = state;
+    at = i;
+    return why;
+  };
+  // A full line goes on in a printed line of its own, while the printed
+  // lines given last and the window has room; true where it cannot.
+  Stop blocked = Stop::kEnd;
+  size_t blocked_need = 0;
+  auto wrap_blocked = [&]() __attribute__((always_inline)) {
+    if (lines_used >= most_lines) {
+      blocked = Stop::kPageFull;
+      return true;
+    }
+    if (!fits(wrap_room(continuation))) {
+      blocked = Stop::kNoRoom;
+      blocked_need = wrap_room(continuation);
+      return true;
+    }
+    out = put_wrap(continuation, out);
+    after_wrap(column, wrap_due, lines_used, continuation);
+    return false;
+  };
+  Watch watch = watch_for(mode, state, highlighting);
+
+  while (i < size) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!(*watch.table)[c]) {
+      if (wrap_due && wrap_blocked()) return stop(blocked, blocked_need);
+      // A run of plain bytes, no longer than what fits before the line is
+      // full (at least one byte), copied a block at a time while it is looked
+      // for: the bytes copied past its end are written over later.
+      const size_t most_bytes = run_most(column, line_columns, size - i);
+      // Whole blocks may be read and written while |count| is below this.
+      const size_t out_room = static_cast<size_t>(out_end - out);
+      const size_t in_room = readable - i;
+      size_t block_room = out_room < in_room ? out_room : in_room;
+      block_room = block_room >= kBlock ? block_room - (kBlock - 1) : 0;
+      size_t count = 0;
+      while (count < most_bytes) {
+        if (count >= block_room) {
+          // Near the end of either buffer: byte by byte.
+          while (count < most_bytes && count < out_room &&
+                 !(*watch.table)[static_cast<unsigned char>(text[i + count])]) {
+            out[count] = text[i + count];
+            ++count;
+          }
+          break;
+        }
+        uint64_t bits = copy_block_candidates(text + i + count, out + count, watch.byte);
+        // A control byte that is plain after all goes on with the run.
+        while (
+            bits != 0 &&
+            !(*watch.table)[static_cast<unsigned char>(text[i + count + std::countr_zero(bits)])]) {
+          bits &= bits - 1;
+        }
+        if (bits == 0) {
+          count += kBlock;
+          continue;
+        }
+        count += static_cast<size_t>(std::countr_zero(bits));
+        break;
+      }
+      if (count > most_bytes) count = most_bytes;
+      if (count == 0) return stop(Stop::kNoRoom, 1);
+      out += count;
+      advance(column, wrap_due, static_cast<int64_t>(count), line_columns);
+      i += count;
+      continue;
+    }
+    if (c == kTab) {
+      if (wrap_due && wrap_blocked()) return stop(blocked, blocked_need);
+      const int64_t blanks = tab_blanks(layout, column, prefix);
+      const size_t count = static_cast<size_t>(blanks);
+      if (!store_blanks(out, count, static_cast<size_t>(out_end - out))) {
+        return stop(Stop::kNoRoom, count);
+      }
+      out += count;
+      advance(column, wrap_due, blanks, line_columns);
+      ++i;
+      continue;
+    }
+    if (c == '\n' || c == '\r') {  // a carriage return only where read as text
+      if (const size_t ending = line_end_length(text, i, size)) {
+        i += ending;
+        return stop(Stop::kLineEnd);
+      }
+      // Of its own, it is left to the caller; as the last byte given, its
+      // next byte tells.
+      return stop(i + 1 == size ? Stop::kNeedsNext : Stop::kRare);
+    }
+    // A control byte, a form feed or a zero byte is left to the caller.
+    if (c != '/' && c != '*') return stop(Stop::kRare);
+    // A '/' that may open a comment or a '*' that may close one, told by the
+    // byte after it.
+    if (i + 1 == size) return stop(Stop::kNeedsNext);
+    if (wrap_due && wrap_blocked()) return stop(blocked, blocked_need);
+    if (!fits(comment_mark_room(on, off))) return stop(Stop::kNoRoom, comment_mark_room(on, off));
+    const int16_t before = state;
+    const CommentMark mark = put_comment_mark(static_cast<char>(c), true, text[i + 1], state,
+                                              highlighting, on, off, out);
+    advance(column, wrap_due, static_cast<int64_t>(mark.taken), line_columns);
+    i += mark.taken;
+    out = mark.out;
+    state = mark.comment;
+    if (state != before) watch = watch_for(mode, state, highlighting);
+  }
+  return stop(Stop::kEnd);
 }
 
 }  // namespace
@@ -480,20 +622,18 @@ void begin_line(const LineLayout& layout, LineInProgress& line, PrinterStream& p
 
 namespace {
 
-// Formats |text| into the line; the one loop behind format_piece,
-// format_scan and format_source_line. The line's counters live in locals while plain bytes are
-// copied, so that the copies into the stream cannot make them be read back.
-template <int kMode>
-[[gnu::always_inline]] inline ScanResult format_bytes(const LineLayout& layout,
-                                                      LineInProgress& line, const char* text,
-                                                      size_t size, bool more_follows,
-                                                      PrinterStream& printer) {
+// Formats |text| into the line with the loop, through the printer stream's
+// window, the bytes the loop leaves to rare_byte. A step that does not fit in
+// the window is stored in |spill| and written through the stream, which fills
+// its buffer and hands it on only when it is full, as for any other write.
+ScanResult format_bytes(const LineLayout& layout, LineInProgress& line, int mode, const char* text,
+                        size_t size, bool more_follows, PrinterStream& printer) {
   ScanResult result;
   size_t i = 0;
   // After a zero byte the line's text is over; only its end is looked for.
   auto skip_cut_text = [&](size_t from) {
     result.taken = size;
-    if (kMode == kScanPiece || from >= size) return result;
+    if (mode == kScanPiece || from >= size) return result;
     const void* feed = std::memchr(text + from, '\n', size - from);
     if (feed != nullptr) {
       result.taken = static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
@@ -505,110 +645,77 @@ template <int kMode>
   if (line.holding) {
     if (size == 0) return result;
     line.holding = false;
-    if (line.wrap_due) wrap(layout, line, printer);
-    i = special_byte(layout, line, line.held, true, text[0], printer);
+    i = rare_byte(layout, line, line.held, true, text[0], printer);
   }
-  Watch watch = watch_for(kMode, line_formatter_state.comment_state, layout.highlighting);
-  const int64_t line_columns = layout.line_columns;
-  const int64_t prefix = line.prefix_length;
-  int64_t column = line.column;
-  bool wrap_due = line.wrap_due;
-  auto save = [&] {
-    line.column = column;
-    line.wrap_due = wrap_due;
-  };
-  auto load = [&] {
-    column = line.column;
-    wrap_due = line.wrap_due;
-  };
-  auto wrap_if_due = [&] {
-    if (!wrap_due) return;
-    save();
-    wrap(layout, line, printer);
-    load();
-  };
-  while (i < size) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!(*watch.table)[c]) {
-      wrap_if_due();
-      // A run of plain bytes, no longer than what fits before the line is
-      // full; at least one byte is always taken.
-      size_t limit = i + run_most(column, line_columns, size - i);
-      size_t end = plain_run_end(*watch.table, watch.word, text, i + 1, limit, size);
-      write_plain(printer, text + i, end - i);
-      advance(column, wrap_due, static_cast<int64_t>(end - i), line_columns);
-      i = end;
-      continue;
+  int16_t& comment = line_formatter_state.comment_state;
+  const TextRules rules = text_rules(layout, mode);
+  std::string spill;
+  size_t spill_need = 0;
+  for (;;) {
+    Window window{printer.buffer.data() + printer.used, window_end(printer)};
+    if (spill_need > 0) {
+      if (spill.size() < spill_need) spill.resize(spill_need);
+      window = Window{spill.data(), spill.data() + spill_need};
     }
-    if (c == kTab) {
-      wrap_if_due();
-      int64_t blanks = tab_blanks(layout, column, prefix);
-      write_blanks(printer, static_cast<size_t>(blanks));
-      advance(column, wrap_due, blanks, line_columns);
-      ++i;
-      continue;
+    const Stop stop = store_text(rules, line, comment, window, text, i, size, size, INT64_MAX);
+    if (spill_need > 0) {
+      write_plain(printer, spill.data(), static_cast<size_t>(window.out - spill.data()));
+      spill_need = 0;
+    } else {
+      commit(printer, window.out);
     }
-    if constexpr (kMode != kScanPiece) {
-      if (c == '\n' || (kMode == kScanTextLines && c == '\r')) {
-        if (size_t ending = line_end_length(text, i, size)) {
-          save();
-          result.taken = i + ending;
-          result.line_ended = true;
-          return result;
-        }
-        if (i + 1 == size && more_follows) {
+    const char c = i < size ? text[i] : '\0';
+    switch (stop) {
+      case Stop::kEnd:
+      case Stop::kPageFull:  // no page lines are given here
+        result.taken = size;
+        return result;
+      case Stop::kLineEnd:
+        result.taken = i;
+        result.line_ended = true;
+        return result;
+      case Stop::kNeedsNext:
+        if (more_follows && c == '\r') {
           // It may pair with a line feed still to come.
-          save();
           result.taken = i;
           return result;
         }
-        // A carriage return of its own is an ordinary byte.
-        wrap_if_due();
-        write_plain(printer, "\r", 1);
-        advance(column, wrap_due, 1, line_columns);
-        ++i;
-        continue;
-      }
+        if (more_follows) {
+          // Whether it opens or closes a comment depends on the next piece.
+          line.held = c;
+          line.holding = true;
+          result.taken = size;
+          return result;
+        }
+        i += 1 + rare_byte(layout, line, c, false, '\0', printer);
+        break;
+      case Stop::kRare:
+        if (c == '\0') {
+          line.cut = true;
+          return skip_cut_text(i + 1);
+        }
+        i += 1 +
+             rare_byte(layout, line, c, i + 1 < size, i + 1 < size ? text[i + 1] : '\0', printer);
+        break;
+      case Stop::kNoRoom:
+        // The buffer grows for it while it is below its full size.
+        if (reserve(printer, window.need) == nullptr) spill_need = window.need;
+        break;
     }
-    if (c == '\0') {
-      save();
-      line.cut = true;
-      return skip_cut_text(i + 1);
-    }
-    wrap_if_due();
-    if ((c == '/' || c == '*') && i + 1 == size) {
-      // Whether it opens or closes a comment depends on the next piece.
-      save();
-      line.held = static_cast<char>(c);
-      line.holding = true;
-      result.taken = size;
-      return result;
-    }
-    save();
-    i += 1 + special_byte(layout, line, static_cast<char>(c), i + 1 < size,
-                          i + 1 < size ? text[i + 1] : '\0', printer);
-    load();
-    watch = watch_for(kMode, line_formatter_state.comment_state, layout.highlighting);
   }
-  save();
-  result.taken = size;
-  return result;
 }
 
 }  // namespace
 
 void format_piece(const LineLayout& layout, LineInProgress& line, std::string_view piece,
                   PrinterStream& printer) {
-  format_bytes<kScanPiece>(layout, line, piece.data(), piece.size(), true, printer);
+  format_bytes(layout, line, kScanPiece, piece.data(), piece.size(), true, printer);
 }
 
 ScanResult format_scan(const LineLayout& layout, LineInProgress& line, std::string_view text,
                        bool text_mode, bool more_follows, PrinterStream& printer) {
-  if (text_mode) {
-    return format_bytes<kScanTextLines>(layout, line, text.data(), text.size(), more_follows,
-                                        printer);
-  }
-  return format_bytes<kScanLines>(layout, line, text.data(), text.size(), more_follows, printer);
+  return format_bytes(layout, line, text_mode ? kScanTextLines : kScanLines, text.data(),
+                      text.size(), more_follows, printer);
 }
 
 namespace {
@@ -619,8 +726,7 @@ namespace {
   LineFormatterState& state = line_formatter_state;
   if (line.holding) {
     line.holding = false;
-    if (line.wrap_due) wrap(layout, line, printer);
-    special_byte(layout, line, line.held, false, '\0', printer);
+    rare_byte(layout, line, line.held, false, '\0', printer);
   }
   const int16_t comment = state.comment_state;
   const std::string_view off = layout.highlight_off;
@@ -638,14 +744,12 @@ LineResult end_line(const LineLayout& layout, LineInProgress& line, PrinterStrea
 LineResult format_source_line(const LineLayout& layout, TextFile& source, PrinterStream& printer) {
   LineInProgress line;
   begin_line_inline(layout, line, printer);
-  const bool text_mode = !source.byte_for_byte;
+  const int mode = source.byte_for_byte ? kScanLines : kScanTextLines;
   bool more_follows = true;
   for (;;) {
     std::string_view unread = unread_bytes(source);
-    ScanResult scan = text_mode ? format_bytes<kScanTextLines>(layout, line, unread.data(),
-                                                               unread.size(), more_follows, printer)
-                                : format_bytes<kScanLines>(layout, line, unread.data(),
-                                                           unread.size(), more_follows, printer);
+    ScanResult scan =
+        format_bytes(layout, line, mode, unread.data(), unread.size(), more_follows, printer);
     take_bytes(source, scan.taken);
     if (scan.line_ended) break;
     if (!read_more(source)) {
@@ -675,12 +779,11 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
   const int64_t line_columns = layout.line_columns;
   const size_t margin = layout.margin;
   const bool line_numbers = layout.line_numbers;
-  const bool highlighting = layout.highlighting;
   const std::string_view on = layout.highlight_on;
   const std::string_view off = layout.highlight_off;
-  const size_t continuation = layout.continuation;
   const size_t start_room = line_start_room(margin, on);
   const auto& lead_blanks = layout.lead_blanks;
+  const TextRules rules = text_rules(layout, mode);
   const uint64_t position_at_0 = source.position - first;  // of the buffer's first byte
   // The stream's window: the lines are stored from |out| on and committed
   // together at the end.
@@ -696,21 +799,10 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     size_t i = at;
 
     if (!fits(start_room)) break;
-    int64_t prefix = 0;
-    out = put_line_start(margin, line_numbers, on, state, out, prefix);
+    LineInProgress line;
+    out = put_line_start(margin, line_numbers, on, state, out, line.prefix_length);
+    line.column = line.prefix_length;
     int16_t comment = state.comment_state;
-    int64_t column = prefix;
-    bool wrap_due = false;
-    int64_t lines_used = 1;
-    // A full line goes on in a printed line of its own, while the page lines
-    // given last. Inlined, so that the line's counters stay in registers.
-    auto wrap = [&]() __attribute__((always_inline)) {
-      if (done.printed + lines_used >= page_lines || !fits(wrap_room(continuation))) return false;
-      out = put_wrap(continuation, out);
-      after_wrap(column, wrap_due, lines_used, continuation);
-      return true;
-    };
-    Watch watch = watch_for(mode, comment, highlighting);
 
     // The tabs that begin the line, in one step: their number decides no
     // branch. Taken only where they end before the line is full, so that
@@ -721,95 +813,21 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
       size_t tabs = static_cast<size_t>(std::countr_zero(word ^ (kOnes * kTab))) / 8;
       if (tabs > size - i) tabs = size - i;
       int64_t blanks = lead_blanks[tabs];
-      if (blanks >= 0 && column + blanks < line_columns && fits(blanks > 32 ? blanks : 32)) {
+      if (blanks >= 0 && line.column + blanks < line_columns && fits(blanks > 32 ? blanks : 32)) {
         constexpr uint64_t kBlanks = 0x2020202020202020u;
         for (int store = 0; store < 4; ++store) std::memcpy(out + 8 * store, &kBlanks, 8);
         if (blanks > 32) std::memset(out, ' ', static_cast<size_t>(blanks));
         out += blanks;
-        advance(column, wrap_due, blanks, line_columns);
+        advance(line.column, line.wrap_due, blanks, line_columns);
         i += tabs;
       }
     }
 
-    bool ended = false;
-    while (i < size) {
-      const unsigned char c = static_cast<unsigned char>(text[i]);
-      if (!(*watch.table)[c]) {
-        if (wrap_due && !wrap()) break;
-        // A run of plain bytes, no longer than what fits before the line is
-        // full (at least one byte), copied a block at a time while it is
-        // looked for: the bytes copied past its end are written over later.
-        const size_t most_bytes = run_most(column, line_columns, size - i);
-        // Whole blocks may be read and written while |count| is below this.
-        size_t out_room = static_cast<size_t>(out_end - out);
-        size_t in_room = readable - i;
-        size_t block_room = out_room < in_room ? out_room : in_room;
-        block_room = block_room >= kBlock ? block_room - (kBlock - 1) : 0;
-        size_t count = 0;
-        while (count < most_bytes) {
-          if (count >= block_room) {
-            // Near the end of either buffer: byte by byte.
-            while (count < most_bytes &&
-                   !(*watch.table)[static_cast<unsigned char>(text[i + count])]) {
-              if (!fits(count + 1)) break;
-              out[count] = text[i + count];
-              ++count;
-            }
-            break;
-          }
-          uint64_t bits = copy_block_candidates(text + i + count, out + count, watch.byte);
-          // A control byte that is plain after all goes on with the run.
-          while (bits != 0 && !(*watch.table)[static_cast<unsigned char>(
-                                  text[i + count + std::countr_zero(bits)])]) {
-            bits &= bits - 1;
-          }
-          if (bits == 0) {
-            count += kBlock;
-            continue;
-          }
-          count += static_cast<size_t>(std::countr_zero(bits));
-          break;
-        }
-        if (count > most_bytes) count = most_bytes;
-        if (count == 0 || !fits(count)) break;
-        out += count;
-        advance(column, wrap_due, static_cast<int64_t>(count), line_columns);
-        i += count;
-        continue;
-      }
-      if (c == kTab) {
-        if (wrap_due && !wrap()) break;
-        int64_t blanks = tab_blanks(layout, column, prefix);
-        size_t count = static_cast<size_t>(blanks);
-        if (!store_blanks(out, count, static_cast<size_t>(out_end - out))) break;
-        out += count;
-        advance(column, wrap_due, blanks, line_columns);
-        ++i;
-        continue;
-      }
-      if (c == '\n' || c == '\r') {  // a carriage return only where read as text
-        // A carriage return of its own, or the last byte seen, needs more.
-        const size_t ending = line_end_length(text, i, size);
-        i += ending;
-        ended = ending != 0;
-        break;
-      }
-      // A '/' that may open a comment or a '*' that may close one; whether
-      // it does is told by the byte after it.
-      if ((c != '/' && c != '*') || i + 1 >= size || (wrap_due && !wrap())) break;
-      if (!fits(comment_mark_room(on, off))) break;
-      const int16_t before = comment;
-      CommentMark mark = put_comment_mark(static_cast<char>(c), true, text[i + 1], comment,
-                                          highlighting, on, off, out);
-      advance(column, wrap_due, static_cast<int64_t>(mark.taken), line_columns);
-      i += mark.taken;
-      out = mark.out;
-      comment = mark.comment;
-      if (comment != before) {
-        watch = watch_for(mode, comment, highlighting);
-      }
-    }
-    if (!ended || !fits(line_end_room(off))) {
+    Window window{out, out_end};
+    const Stop stop = store_text(rules, line, comment, window, text, i, size, readable,
+                                 page_lines - done.printed);
+    out = window.out;
+    if (stop != Stop::kLineEnd || !fits(line_end_room(off))) {
       out = line_out;
       break;
     }
@@ -818,7 +836,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     close_line(state, comment);
     at = i;
     line_ends[done.lines] = position_at_0 + at;
-    done.printed += lines_used;
+    done.printed += line.lines_used;
   }
   commit(printer, out);
   take_bytes(source, at - first);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "format/page_printer.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
+#include "test_support/memory_destination.h"
 
 namespace {
 
@@ -228,6 +230,32 @@ TEST_F(LineFormatterTest, PiecesPrintAsTheWholeLine) {
       }
     }
   }
+}
+
+// The printer stream hands its buffer on only when it is full, also where a
+// tab's blanks, a wrap or a comment's highlight does not fit in what is left
+// of it: every write but the last is the buffer's full size, and no byte is
+// lost or doubled at the cuts.
+TEST_F(LineFormatterTest, StepsCutByTheFullBufferKeepEveryByte) {
+  settings.style_flags = STYLE_HIGHLIGHT_COMMENTS;
+  set_geometry("20", "0");
+  MemoryOutput output;
+  PrinterStream stream;
+  attach_destination(stream, std::make_unique<MemoryDestination>(output));
+  const LineLayout layout = line_layout();
+  const std::string line = "\t/*x*/ " + text(20);
+  const std::string printed =
+      "        <H>/*x*/</H> " + text(20).substr(0, 6) + "\r\n     " + text(20).substr(6) + "\r\n";
+  const size_t lines = 40000;
+  for (size_t n = 0; n < lines; ++n) format_line(layout, line, stream);
+  ASSERT_TRUE(close_destination(stream));
+  ASSERT_GE(output.writes.size(), 3u);
+  for (size_t w = 0; w + 1 < output.writes.size(); ++w) {
+    ASSERT_EQ(output.writes[w].size(), output.writes[0].size()) << "write " << w;
+  }
+  std::string expected;
+  for (size_t n = 0; n < lines; ++n) expected += printed;
+  EXPECT_EQ(output.bytes(), expected);
 }
 
 TEST_F(LineFormatterTest, FormFeedIsSentAndEndsThePage) {
