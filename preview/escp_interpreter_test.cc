@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support/printed_pages.h"
+
 namespace {
 
 // Every page that |bytes| print, the last one included when it has ink.
@@ -13,19 +15,7 @@ std::vector<PrintedPage> print(const std::string& bytes, const PreviewLayout& la
                                size_t piece = 0) {
   EscpPrinter printer;
   reset_escp_printer(printer, layout);
-  std::vector<PrintedPage> pages;
-  std::string_view rest(bytes);
-  while (!rest.empty()) {
-    std::string_view part = piece == 0 ? rest : rest.substr(0, piece);
-    size_t taken = feed_escp_printer(printer, part);
-    rest.remove_prefix(taken);
-    if (printer.page_ready) {
-      pages.push_back(printer.page);
-      start_next_page(printer);
-    }
-  }
-  if (last_page_pending(printer)) pages.push_back(printer.page);
-  return pages;
+  return printed_pages(printer, feed_escp_printer, bytes, piece);
 }
 
 std::string repeat(const std::string& text, int times) {

@@ -5,22 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "test_support/printed_pages.h"
+
 namespace {
 
 std::vector<PrintedPage> print(const std::string& bytes, const PreviewLayout& layout = {}) {
   PclPrinter printer;
   reset_pcl_printer(printer, layout);
-  std::vector<PrintedPage> pages;
-  std::string_view rest(bytes);
-  while (!rest.empty()) {
-    rest.remove_prefix(feed_pcl_printer(printer, rest));
-    if (printer.page_ready) {
-      pages.push_back(printer.page);
-      start_next_page(printer);
-    }
-  }
-  if (last_page_pending(printer)) pages.push_back(printer.page);
-  return pages;
+  return printed_pages(printer, feed_pcl_printer, bytes);
 }
 
 std::string lines(int count) {

@@ -5,22 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "test_support/printed_pages.h"
+
 namespace {
 
 std::vector<PrintedPage> print(const std::string& bytes) {
   ProprinterPrinter printer;
   reset_proprinter(printer, PreviewLayout{});
-  std::vector<PrintedPage> pages;
-  std::string_view rest(bytes);
-  while (!rest.empty()) {
-    rest.remove_prefix(feed_proprinter(printer, rest));
-    if (printer.page_ready) {
-      pages.push_back(printer.page);
-      start_next_page(printer);
-    }
-  }
-  if (last_page_pending(printer)) pages.push_back(printer.page);
-  return pages;
+  return printed_pages(printer, feed_proprinter, bytes);
 }
 
 std::u32string text_of(const PrintedPage& page) {
