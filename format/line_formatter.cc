@@ -652,7 +652,7 @@ ScanResult format_bytes(const LineLayout& layout, LineInProgress& line, int mode
   std::string spill;
   size_t spill_need = 0;
   for (;;) {
-    Window window{printer.buffer.data() + printer.used, window_end(printer)};
+    Window window{reserve(printer, 0), window_end(printer)};
     if (spill_need > 0) {
       if (spill.size() < spill_need) spill.resize(spill_need);
       window = Window{spill.data(), spill.data() + spill_need};
