@@ -134,17 +134,13 @@ template <typename P>
 bool run_shared_command(P& p, const std::string& c) {
   auto param = [&c](size_t i) { return static_cast<unsigned char>(c[i]); };
   switch (static_cast<unsigned char>(c[0])) {
-    case 'E':
-      set_style(p, PRINT_BOLD, true);
+    case 'E':  // bold on
+    case 'F':  // bold off
+      set_style(p, PRINT_BOLD, c[0] == 'E');
       return true;
-    case 'F':
-      set_style(p, PRINT_BOLD, false);
-      return true;
-    case 'G':
-      set_style(p, PRINT_DOUBLE_STRIKE, true);
-      return true;
-    case 'H':
-      set_style(p, PRINT_DOUBLE_STRIKE, false);
+    case 'G':  // double strike on
+    case 'H':  // double strike off
+      set_style(p, PRINT_DOUBLE_STRIKE, c[0] == 'G');
       return true;
     case '-':
       set_style(p, PRINT_UNDERLINE, switched_on(param(1)));
@@ -164,6 +160,13 @@ bool run_shared_command(P& p, const std::string& c) {
       if (length > 0) set_form_length(p, length);
       return true;
     }
+    // Bit images: their data is passed over.
+    case 'K':
+    case 'L':
+    case 'Y':
+    case 'Z':
+      p.skip = word(c, 1);
+      return true;
     default:
       return false;
   }
@@ -195,17 +198,13 @@ void control(P& p, unsigned char b) {
     case 13:
       carriage_return(p);
       break;
-    case 14:  // SO
-      p.double_width_line = true;
+    case 14:  // SO: double width to the end of the line
+    case 20:  // DC4: ends it
+      p.double_width_line = b == 14;
       break;
-    case 15:  // SI
-      p.condensed = true;
-      break;
-    case 18:  // DC2
-      p.condensed = false;
-      break;
-    case 20:  // DC4
-      p.double_width_line = false;
+    case 15:  // SI: condensed
+    case 18:  // DC2: ends it
+      p.condensed = b == 15;
       break;
     case kEsc:
       p.command.assign(1, static_cast<char>(kEsc));

@@ -200,12 +200,6 @@ void run_command(EscpPrinter& p, const std::string& c) {
       if (p.x < kLeftEdge + p.left_margin) p.x = kLeftEdge + p.left_margin;
       break;
     // The data that follows some commands is passed over.
-    case 'K':
-    case 'L':
-    case 'Y':
-    case 'Z':
-      p.skip = word(c, 1);
-      break;
     case '*':
       p.skip = word(c, 2) * bytes_per_column(param(1));
       break;
@@ -321,7 +315,3 @@ void reset_escp_printer(EscpPrinter& printer, const PreviewLayout& layout) {
 size_t feed_escp_printer(EscpPrinter& printer, std::string_view bytes) {
   return feed_printer(printer, bytes, take_byte);
 }
-
-void start_next_page(EscpPrinter& printer) { start_printer_page(printer); }
-
-bool last_page_pending(const EscpPrinter& printer) { return printer.page.inked; }

@@ -104,10 +104,6 @@ void run_command(ProprinterPrinter& p, const std::string& c) {
       if (p.x > kLargestSheet) p.x = kLargestSheet;  // no further than the widest paper
       break;
     // Data that follows a command is passed over, or printed as characters.
-    case 'K':
-    case 'L':
-    case 'Y':
-    case 'Z':
     case '=':
       p.skip = word(c, 1);
       break;
@@ -185,7 +181,3 @@ void reset_proprinter(ProprinterPrinter& printer, const PreviewLayout& layout) {
 size_t feed_proprinter(ProprinterPrinter& printer, std::string_view bytes) {
   return feed_printer(printer, bytes, take_byte);
 }
-
-void start_next_page(ProprinterPrinter& printer) { start_printer_page(printer); }
-
-bool last_page_pending(const ProprinterPrinter& printer) { return printer.page.inked; }
