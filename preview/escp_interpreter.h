@@ -65,13 +65,6 @@ void reset_escp_printer(EscpPrinter& printer, const PreviewLayout& layout);
 // clear_page_content) and feeds the rest.
 size_t feed_escp_printer(EscpPrinter& printer, std::string_view bytes);
 
-// Begins the next, empty page after a completed one.
-void start_next_page(EscpPrinter& printer);
-
-// At the end of the stream: true when the page in progress has anything on it,
-// so that it still becomes a page. A page that the paper only entered is not.
-bool last_page_pending(const EscpPrinter& printer);
-
 // The code point that a byte from 128 to 255 shows in the graphics table.
 char32_t upper_half_glyph(const PreviewLayout& layout, unsigned char byte);
 

@@ -351,7 +351,3 @@ void reset_pcl_printer(PclPrinter& printer, const PreviewLayout& layout) {
 size_t feed_pcl_printer(PclPrinter& printer, std::string_view bytes) {
   return feed_printer(printer, bytes, take_byte);
 }
-
-void start_next_page(PclPrinter& printer) { start_printer_page(printer); }
-
-bool last_page_pending(const PclPrinter& printer) { return printer.page.inked; }

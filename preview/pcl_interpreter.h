@@ -50,8 +50,4 @@ void reset_pcl_printer(PclPrinter& printer, const PreviewLayout& layout);
 // Interprets |bytes| as feed_escp_printer does.
 size_t feed_pcl_printer(PclPrinter& printer, std::string_view bytes);
 
-void start_next_page(PclPrinter& printer);
-
-bool last_page_pending(const PclPrinter& printer);
-
 #endif  // VESK_PREVIEW_PCL_INTERPRETER_H_

@@ -62,12 +62,8 @@ TEST(PclPrinter, StylesPitchAndUnderline) {
             "&d0D" + "d" + kEsc + "&d@" + kEsc + "(s16.67H" + "e" + kEsc + "&k4S" + "f");
   ASSERT_EQ(pages.size(), 1u);
   const std::vector<PrintedRun>& runs = pages[0].runs;
-  ASSERT_EQ(runs.size(), 6u);
-  EXPECT_EQ(runs[0].style, 0);
-  EXPECT_EQ(runs[1].style, PRINT_BOLD);
-  EXPECT_EQ(runs[2].style, PRINT_BOLD | PRINT_ITALIC);
-  EXPECT_EQ(runs[3].style, PRINT_UNDERLINE);
-  EXPECT_EQ(runs[4].style, 0);
+  ASSERT_EQ(run_styles(pages[0]),
+            (std::vector<int>{0, PRINT_BOLD, PRINT_BOLD | PRINT_ITALIC, PRINT_UNDERLINE, 0, 0}));
   EXPECT_NEAR(runs[4].cell, 1 / 16.67, 1e-9);
   EXPECT_NEAR(runs[5].cell, 1 / 12.0, 1e-9);
   EXPECT_NEAR(runs[5].x, 0.25 + 0.4 + 1 / 16.67, 1e-9);

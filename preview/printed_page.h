@@ -100,13 +100,21 @@ size_t feed_printer(P& p, std::string_view bytes, void (*take)(P&, unsigned char
   return bytes.size();
 }
 
-// Starts a new, empty page of the printer's form length.
+// Begins the next, empty page of the printer's form length after a completed
+// one.
 template <typename P>
-void start_printer_page(P& p) {
+void start_next_page(P& p) {
   p.page.width = p.layout.page_width;
   p.page.length = p.form_length;
   clear_page_content(p.page);
   p.page_ready = false;
+}
+
+// At the end of the stream: true when the page in progress has anything on it,
+// so that it still becomes a page. A page that the paper only entered is not.
+template <typename P>
+bool last_page_pending(const P& p) {
+  return p.page.inked;
 }
 
 #endif  // VESK_PREVIEW_PRINTED_PAGE_H_

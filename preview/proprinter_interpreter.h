@@ -51,8 +51,4 @@ void reset_proprinter(ProprinterPrinter& printer, const PreviewLayout& layout);
 // Interprets |bytes| as feed_escp_printer does.
 size_t feed_proprinter(ProprinterPrinter& printer, std::string_view bytes);
 
-void start_next_page(ProprinterPrinter& printer);
-
-bool last_page_pending(const ProprinterPrinter& printer);
-
 #endif  // VESK_PREVIEW_PROPRINTER_INTERPRETER_H_

@@ -48,12 +48,9 @@ TEST(Proprinter, StylesAndPitch) {
             "g" + "\x12" + "h");
   ASSERT_EQ(pages.size(), 1u);
   const std::vector<PrintedRun>& runs = pages[0].runs;
-  ASSERT_EQ(runs.size(), 8u);
-  EXPECT_EQ(runs[0].style, 0);
-  EXPECT_EQ(runs[1].style, PRINT_BOLD);
-  EXPECT_EQ(runs[2].style, PRINT_BOLD | PRINT_ITALIC);
-  EXPECT_EQ(runs[3].style, PRINT_UNDERLINE);
-  EXPECT_EQ(runs[4].style, PRINT_DOUBLE_STRIKE);
+  ASSERT_EQ(run_styles(pages[0]),
+            (std::vector<int>{0, PRINT_BOLD, PRINT_BOLD | PRINT_ITALIC, PRINT_UNDERLINE,
+                              PRINT_DOUBLE_STRIKE, 0, 0, 0}));
   EXPECT_NEAR(runs[5].cell, 1 / 12.0, 1e-9);
   EXPECT_NEAR(runs[6].cell, 1 / 20.0, 1e-9);
   EXPECT_NEAR(runs[7].cell, 0.1, 1e-9);

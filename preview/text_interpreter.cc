@@ -59,7 +59,3 @@ void reset_text_printer(TextPrinter& printer, const PreviewLayout& layout) {
 size_t feed_text_printer(TextPrinter& printer, std::string_view bytes) {
   return feed_printer(printer, bytes, take_byte);
 }
-
-void start_next_page(TextPrinter& printer) { start_printer_page(printer); }
-
-bool last_page_pending(const TextPrinter& printer) { return printer.page.inked; }

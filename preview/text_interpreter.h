@@ -25,8 +25,4 @@ void reset_text_printer(TextPrinter& printer, const PreviewLayout& layout);
 // Interprets |bytes| as feed_escp_printer does.
 size_t feed_text_printer(TextPrinter& printer, std::string_view bytes);
 
-void start_next_page(TextPrinter& printer);
-
-bool last_page_pending(const TextPrinter& printer);
-
 #endif  // VESK_PREVIEW_TEXT_INTERPRETER_H_
