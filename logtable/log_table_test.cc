@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support/scratch_directory.h"
+#include "test_support/scratch_test.h"
 #include "test_support/unwritable.h"
 
 namespace {
@@ -299,42 +299,26 @@ TEST(LogTableTest, EveryOperationWithoutATableSaysSo) {
   EXPECT_EQ(query.line, "A 1\n");
 }
 
-class LogSaveTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = make_scratch_directory("vesk-log-table-");
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { remove_scratch_directory(dir_); }
-
-  static std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  static void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-
-  fs::path dir_;
-};
+// Saves go to files of a scratch directory of their own.
+using LogSaveTest = ScratchTest;
 
 TEST_F(LogSaveTest, WritesTheTextsByteForByteAndNothingMore) {
   const std::string path = (dir_ / "run.log").string();
-  write_file(path, std::string(500, '#'));  // a longer old file is replaced whole
+  write(path, std::string(500, '#'));  // a longer old file is replaced whole
   const std::vector<std::string> lines = {"A.C 05JAN92 03:04:05 PM\n", "B.C\r\n", "\n",
                                           std::string("Z\0Z", 3), "no line end"};
   std::string expected;
   for (const std::string& line : lines) expected += line;
   LogTable table = table_of(lines);
   EXPECT_EQ(log_save(table, path, SAVE_REPLACE), LOG_OK);
-  EXPECT_EQ(read_file(path), expected);
+  EXPECT_EQ(read(path), expected);
   for (LogEntry* entry = log_head(table); entry != nullptr; entry = log_next(table, entry)) {
     EXPECT_EQ(entry->status, 0);
   }
 
   // Saving again adds nothing: the file does not grow by itself.
   EXPECT_EQ(log_save(table, path, SAVE_REPLACE), LOG_OK);
-  EXPECT_EQ(read_file(path), expected);
+  EXPECT_EQ(read(path), expected);
 }
 
 TEST_F(LogSaveTest, EmptyTableSavesAnEmptyFile) {
@@ -361,7 +345,7 @@ TEST_F(LogSaveTest, LongTableIsWrittenWhole) {
   int error = -1;
   EXPECT_EQ(log_save(table, path, SAVE_REPLACE, &error), LOG_OK);
   EXPECT_EQ(error, 0);
-  EXPECT_EQ(read_file(path), expected);
+  EXPECT_EQ(read(path), expected);
 }
 
 TEST_F(LogSaveTest, MissingDirectoryFailsWithTheCodeInTheFirstEntry) {
@@ -378,27 +362,27 @@ TEST_F(LogSaveTest, FailedSaveLeavesTheOldFileWhole) {
   // A directory stands where the file should be: it cannot be replaced.
   const fs::path path = dir_ / "taken.log";
   fs::create_directory(path);
-  write_file(path / "inside", "old");
+  write(path / "inside", "old");
   LogTable table = table_of({"A.C 01\n"});
   int error = 0;
   EXPECT_EQ(log_save(table, path.string(), SAVE_REPLACE, &error), LOG_FILE_ERROR);
   EXPECT_EQ(error, EISDIR);  // the reason goes back to the caller
   EXPECT_TRUE(fs::is_directory(path));
-  EXPECT_EQ(read_file(path / "inside"), "old");
+  EXPECT_EQ(read(path / "inside"), "old");
   // No temporary file is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(LogSaveTest, FileThatMayNotBeWrittenKeepsItsContent) {
   const fs::path locked = dir_ / "locked.log";
-  write_file(locked, "old\n");
+  write(locked, "old\n");
   UnwritableGuard read_only(locked);
   ASSERT_TRUE(read_only.ok());
   ASSERT_FALSE(std::ofstream(locked, std::ios::app));
   LogTable table = table_of({"A.C 01\n"});
   EXPECT_EQ(log_save(table, locked.string(), SAVE_REPLACE), LOG_FILE_ERROR);
   EXPECT_NE(log_head(table)->status, 0);
-  EXPECT_EQ(read_file(locked), "old\n");
+  EXPECT_EQ(read(locked), "old\n");
 }
 
 }  // namespace

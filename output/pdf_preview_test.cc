@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
-#include "test_support/scratch_directory.h"
+#include "test_support/scratch_test.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(PdfPreview, NamesEndingInPdfInAnyCase) {
   EXPECT_TRUE(names_pdf_preview("listing.pdf"));
@@ -24,21 +20,7 @@ TEST(PdfPreview, NamesEndingInPdfInAnyCase) {
   EXPECT_FALSE(names_pdf_preview("PRN"));
 }
 
-class PdfPreviewFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = make_scratch_directory("vesk-pdf-");
-    ASSERT_FALSE(root_.empty());
-  }
-  void TearDown() override { remove_scratch_directory(root_); }
-
-  std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  fs::path root_;
-};
+using PdfPreviewFile = ScratchTest;
 
 std::string pages_of_text(int pages) {
   std::string stream = "\x1b@";
@@ -50,7 +32,7 @@ std::string pages_of_text(int pages) {
 
 TEST_F(PdfPreviewFile, WritesACompletePdfInPieces) {
   std::string reason;
-  std::string path = (root_ / "out.pdf").string();
+  std::string path = (dir_ / "out.pdf").string();
   std::unique_ptr<Destination> preview = open_pdf_preview(path, PreviewLayout{}, reason);
   ASSERT_NE(preview, nullptr) << reason;
   std::string stream = pages_of_text(3);
@@ -61,7 +43,7 @@ TEST_F(PdfPreviewFile, WritesACompletePdfInPieces) {
   uint64_t device = 0, inode = 0;
   EXPECT_TRUE(preview->identity(device, inode));  // the file's, so it is never read as input
   ASSERT_TRUE(preview->finish()) << preview->reason;
-  std::string pdf = contents(path);
+  std::string pdf = read(path);
   EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
   EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
 }
@@ -78,7 +60,7 @@ TEST_F(PdfPreviewFile, AFileThatRefusesBytesIsAFailureWithTheSystemsReason) {
 
 TEST_F(PdfPreviewFile, ADirectoryThatDoesNotExistCannotBeOpened) {
   std::string reason;
-  std::string path = (root_ / "missing" / "out.pdf").string();
+  std::string path = (dir_ / "missing" / "out.pdf").string();
   EXPECT_EQ(open_pdf_preview(path, PreviewLayout{}, reason), nullptr);
   EXPECT_EQ(reason, "No such file or directory");
 }

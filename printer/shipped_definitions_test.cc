@@ -134,22 +134,22 @@ TEST(ShippedDefinitions, LanguageAndCodePage) {
     const char* name;
     PrinterLanguage language;
     const char* code_page;
+    DocumentType document;
   } const cases[] = {
-      {"escp.def", LANGUAGE_ESCP, "CP437"},
-      {"escp9.def", LANGUAGE_ESCP, "CP437"},
-      {"escp-cp858.def", LANGUAGE_ESCP, "CP858"},
-      {"pcl5.def", LANGUAGE_PCL, "CP437"},
-      {"proprinter.def", LANGUAGE_PROPRINTER, "CP437"},
-      {"plain.def", LANGUAGE_TEXT, ""},
-      {"pdf.def", LANGUAGE_ESCP, "CP437"},
+      {"escp.def", LANGUAGE_ESCP, "CP437", DOCUMENT_STREAM},
+      {"escp9.def", LANGUAGE_ESCP, "CP437", DOCUMENT_STREAM},
+      {"escp-cp858.def", LANGUAGE_ESCP, "CP858", DOCUMENT_STREAM},
+      {"pcl5.def", LANGUAGE_PCL, "CP437", DOCUMENT_STREAM},
+      {"proprinter.def", LANGUAGE_PROPRINTER, "CP437", DOCUMENT_STREAM},
+      {"plain.def", LANGUAGE_TEXT, "", DOCUMENT_STREAM},
+      {"pdf.def", LANGUAGE_ESCP, "CP437", DOCUMENT_PDF},
   };
   for (const auto& c : cases) {
     PrinterDefinition d = read_shipped(c.name);
     EXPECT_EQ(d.language_name.empty(), false) << c.name;
     EXPECT_EQ(d.language, c.language) << c.name;
     EXPECT_EQ(d.code_page, c.code_page) << c.name;
-    EXPECT_EQ(d.document, c.name == std::string("pdf.def") ? DOCUMENT_PDF : DOCUMENT_STREAM)
-        << c.name;
+    EXPECT_EQ(d.document, c.document) << c.name;
   }
 }
 

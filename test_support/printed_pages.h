@@ -29,4 +29,11 @@ std::vector<PrintedPage> printed_pages(Printer& printer, size_t (*feed)(Printer&
   return pages;
 }
 
+// The style of each run of |page|, in order.
+inline std::vector<int> run_styles(const PrintedPage& page) {
+  std::vector<int> styles;
+  for (const PrintedRun& run : page.runs) styles.push_back(run.style);
+  return styles;
+}
+
 #endif  // VESK_TEST_SUPPORT_PRINTED_PAGES_H_
