@@ -2,30 +2,10 @@
 // the job is completed.
 #include <memory>
 #include <string>
-#include <string_view>
 
+#include "output/confirmed_destination.h"
 #include "output/destination_kinds.h"
 #include "platform/spooler.h"
-
-namespace {
-
-class SpoolerDestination : public Destination {
- public:
-  explicit SpoolerDestination(SpoolerJobHandle job) : job_(std::move(job)) {}
-
-  bool write(std::string_view bytes) override { return spooler_job_write(*job_, bytes, reason); }
-
-  bool flush() override { return spooler_job_flush(*job_, reason); }
-
-  bool confirms_at_close() const override { return true; }
-
-  bool finish() override { return spooler_job_finish(*job_, reason); }
-
- private:
-  SpoolerJobHandle job_;
-};
-
-}  // namespace
 
 std::unique_ptr<Destination> open_spooler_destination(const std::string& name,
                                                       const std::string& queue,
@@ -34,5 +14,7 @@ std::unique_ptr<Destination> open_spooler_destination(const std::string& name,
                                                       bool& fall_back) {
   SpoolerJobHandle job = start_spooler_job(name, queue, title, document, reason, fall_back);
   if (job == nullptr) return nullptr;
-  return std::make_unique<SpoolerDestination>(std::move(job));
+  return std::make_unique<ConfirmedDestination<SpoolerJobHandle, spooler_job_write,
+                                               spooler_job_flush, spooler_job_finish>>(
+      std::move(job));
 }

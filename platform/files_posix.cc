@@ -355,8 +355,7 @@ void forget_unfinished(OutputFile& file, bool finished) {
 
 }  // namespace
 
-template <>
-void Release<OutputFile>::operator()(OutputFile* file) const {
+void release(OutputFile* file) {
   if (file->descriptor >= 0) close(file->descriptor);
   forget_unfinished(*file, false);
   delete file;

@@ -1,17 +1,29 @@
-// The owner of something the platform layer opened (a file, a connection, a
-// spooler job) whose record only the platform layer sees: dropping the
-// handle closes it, as the platform file that defines Release<T> says.
+// The things the platform layer opens for the output (a file or device, a
+// connection to a network printer, a spooler job), whose records only the
+// platform layer sees. Dropping a handle closes what it holds.
 #ifndef VESK_PLATFORM_HANDLE_H_
 #define VESK_PLATFORM_HANDLE_H_
 
 #include <memory>
 
-template <typename T>
-struct Release {
-  void operator()(T* thing) const;
-};
+struct OutputFile;     // platform/output_file.h
+struct PrinterSocket;  // platform/printer_socket.h
+struct SpoolerJob;     // platform/spooler.h
+
+// Closes the file; a file to remove when unfinished is then removed.
+void release(OutputFile* file);
+// Closes the connection.
+void release(PrinterSocket* socket);
+// Cancels a job that spooler_job_finish did not complete.
+void release(SpoolerJob* job);
 
 template <typename T>
-using Handle = std::unique_ptr<T, Release<T>>;
+struct Release {
+  void operator()(T* thing) const { release(thing); }
+};
+
+using OutputFileHandle = std::unique_ptr<OutputFile, Release<OutputFile>>;
+using PrinterSocketHandle = std::unique_ptr<PrinterSocket, Release<PrinterSocket>>;
+using SpoolerJobHandle = std::unique_ptr<SpoolerJob, Release<SpoolerJob>>;
 
 #endif  // VESK_PLATFORM_HANDLE_H_

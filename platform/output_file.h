@@ -10,12 +10,6 @@
 
 #include "platform/handle.h"
 
-struct OutputFile;
-// Closes the file; a file to remove when unfinished is then removed.
-template <>
-void Release<OutputFile>::operator()(OutputFile* file) const;
-using OutputFileHandle = Handle<OutputFile>;
-
 // Opens |path| for writing; |name| is the destination as the user gave it,
 // for notices. A |device| is never created and is opened without blocking,
 // so that a FIFO without a reader or a device that does not answer cannot be

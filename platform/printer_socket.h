@@ -9,12 +9,6 @@
 
 #include "platform/handle.h"
 
-struct PrinterSocket;
-// Closes the connection.
-template <>
-void Release<PrinterSocket>::operator()(PrinterSocket* socket) const;
-using PrinterSocketHandle = Handle<PrinterSocket>;
-
 // Connects to |address|, "HOST" or "HOST:PORT" ("[V6ADDR]:PORT" for an IPv6
 // literal; port 9100 when none is given); |name| is the destination as the
 // user gave it, for notices. Null when it cannot be made, with the reason.
@@ -25,8 +19,9 @@ PrinterSocketHandle connect_printer_socket(const std::string& name, const std::s
 // False on failure, and for every write after one.
 bool printer_socket_write(PrinterSocket& socket, std::string_view bytes, std::string& reason);
 
-// Whether a write failed.
-bool printer_socket_failed(const PrinterSocket& socket);
+// Every write hands its bytes on before it returns, so nothing is left to
+// send: false when a write failed, whose reason |reason| then holds.
+bool printer_socket_flush(PrinterSocket& socket, std::string& reason);
 
 // Shuts our sending side, waits while the printer takes the bytes still on
 // their way (for as long as it takes), then up to 30 s for its close, and

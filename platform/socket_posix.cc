@@ -107,8 +107,7 @@ struct PrinterSocket {
   bool failed = false;
 };
 
-template <>
-void Release<PrinterSocket>::operator()(PrinterSocket* socket) const {
+void release(PrinterSocket* socket) {
   if (socket->descriptor >= 0) close(socket->descriptor);
   delete socket;
 }
@@ -177,7 +176,10 @@ bool printer_socket_write(PrinterSocket& socket, std::string_view bytes, std::st
   return false;
 }
 
-bool printer_socket_failed(const PrinterSocket& socket) { return socket.failed; }
+bool printer_socket_flush(PrinterSocket& socket, std::string& reason) {
+  (void)reason;  // the failed write left it
+  return !socket.failed;
+}
 
 bool printer_socket_finish(PrinterSocket& socket, std::string& reason) {
   int descriptor = socket.descriptor;

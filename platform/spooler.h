@@ -10,12 +10,6 @@
 
 #include "platform/handle.h"
 
-struct SpoolerJob;
-// Cancels a job that spooler_job_finish did not complete.
-template <>
-void Release<SpoolerJob>::operator()(SpoolerJob* job) const;
-using SpoolerJobHandle = Handle<SpoolerJob>;
-
 // What the one document of a job holds.
 enum class SpoolerDocument {
   kRaw,  // the printer's own bytes, marked raw so that no filter changes one

@@ -358,8 +358,7 @@ std::string queue_from_environment() {
 
 }  // namespace
 
-template <>
-void Release<SpoolerJob>::operator()(SpoolerJob* job) const {
+void release(SpoolerJob* job) {
   // A job that was never completed must not print half a listing.
   if (job->http != nullptr) abandon(*job);
   delete job;
