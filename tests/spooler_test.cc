@@ -602,7 +602,14 @@ TEST_F(NetworkPrinter, FaultsOfTheAddressOrThePrinterAreFailures) {
     EXPECT_TRUE(result.out.ends_with("\nDestination " + c.destination + " could not be " +
                                      c.failure + "\n"))
         << result.out;
-    EXPECT_EQ(result.err, "vesk: " + c.destination + ": " + c.reason + "\n");
+    std::string reasons = "vesk: " + c.destination + ": " + c.reason + "\n";
+    if (c.failure == "written") {
+      // The files shown as printed before the reset, a.c at least, were not.
+      const std::string shown = printed_names(result.out);
+      EXPECT_TRUE(shown.starts_with("a.c")) << result.out;
+      reasons += "vesk: " + c.destination + ": the job was not printed: " + shown + "\n";
+    }
+    EXPECT_EQ(result.err, reasons);
     EXPECT_FALSE(exists("run.log")) << c.destination;
   }
 }
