@@ -62,8 +62,9 @@ struct CountPrefix {
 
 struct ConsoleState {
   bool ready = false;
-  bool terminal = false;
-  int64_t last_flush = 0;  // monotonic nanoseconds
+  bool terminal = false;        // standard output is a terminal
+  bool error_terminal = false;  // standard error is a terminal
+  int64_t last_flush = 0;       // monotonic nanoseconds
   // On a terminal, the latest progress count not yet shown. Every count
   // begins with a carriage return and overwrites the one before it, so only
   // the latest needs to reach the screen; it goes out before any other output.
@@ -90,6 +91,7 @@ ConsoleState g_console;
 [[gnu::noinline]] void set_up_console(ConsoleState& state) {
   state.ready = true;
   state.terminal = isatty(STDOUT_FILENO) == 1;
+  state.error_terminal = isatty(STDERR_FILENO) == 1;
   if (!state.terminal) {
     // Not zeroed: only the pages that output reaches are ever set up.
     static char* const bytes = std::make_unique_for_overwrite<char[]>(kConsoleBuffer).release();
@@ -455,6 +457,27 @@ void console_write(std::string_view text) {
   }
 }
 
+namespace {
+
+// |text| with each control byte shown as '?': a name that a terminal would
+// take for a command (a colour, a new window title) is shown, never obeyed.
+std::string without_controls(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return shown;
+}
+
+}  // namespace
+
+void console_write_name(std::string_view before, std::string_view name, std::string_view after) {
+  std::string line(before);
+  line += console().terminal ? without_controls(name) : std::string(name);
+  line += after;
+  console_write(line);
+}
+
 void console_progress(std::string_view text) {
   ConsoleState& state = console();
   if (!state.terminal) {
@@ -518,6 +541,8 @@ void console_reason(std::string_view name, std::string_view reason) {
   line.append(name);
   line.append(": ");
   line.append(reason);
+  // The name, and often the reason, came from outside the program.
+  if (console().error_terminal) line = without_controls(line);
   line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);

@@ -260,6 +260,11 @@ void replace_abandon(ReplaceFile& file);
 // Console: everything goes to standard output.
 
 void console_write(std::string_view text);
+// Writes |before|, then |name|, a name or text that came from outside the
+// program (a file, the environment, the command line), then |after|. On a
+// terminal each control byte of |name| (0 to 31 and 127) is shown as '?', so
+// that no such text can steer the terminal; elsewhere it is written as it is.
+void console_write_name(std::string_view before, std::string_view name, std::string_view after);
 // For the progress count, whose every text begins with a carriage return and
 // overwrites the one before: on a terminal at most about ten a second are
 // shown (the latest one always reaches the screen before any other output),
@@ -276,7 +281,8 @@ void console_progress_counts(const uint32_t* values, size_t count);
 void console_flush();
 
 // The reason for a failure, as one line on standard error: "vesk: NAME: REASON".
-// Best effort: a failed write is dropped.
+// On a terminal each control byte of the line is shown as '?', as for
+// console_write_name. Best effort: a failed write is dropped.
 void console_reason(std::string_view name, std::string_view reason);
 
 bool stdout_is_terminal();

@@ -21,12 +21,18 @@
 // How long a printer may take nothing before the user is told, once.
 constexpr auto kPrinterQuietTime = std::chrono::seconds(10);
 constexpr char kPrinterQuietNotice[] = "waiting: the printer has taken nothing for 10 s";
+// Once it holds every byte, the wait is for it to end the connection.
+constexpr char kPrinterClosingNotice[] = "waiting for the printer to end the connection";
 
 // The last progress of one destination and whether the user was told.
 struct PrinterWatch {
   std::string name;  // the destination as the user named it
   std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
   bool told = false;
+  // Every byte was taken: a quiet printer is now one slow to end the
+  // connection, said once in its own words.
+  bool all_taken = false;
+  bool told_closing = false;
 };
 
 // Notes that the printer took bytes.
@@ -42,10 +48,10 @@ inline int poll_printer(int descriptor, short events, int milliseconds, PrinterW
   int ready = poll(&wait, 1, milliseconds);
   end_if_signalled();
   revents = wait.revents;
-  if (ready == 0 && !watch.told &&
-      std::chrono::steady_clock::now() - watch.since >= kPrinterQuietTime) {
-    watch.told = true;
-    console_reason(watch.name, kPrinterQuietNotice);
+  bool& told = watch.all_taken ? watch.told_closing : watch.told;
+  if (ready == 0 && !told && std::chrono::steady_clock::now() - watch.since >= kPrinterQuietTime) {
+    told = true;
+    console_reason(watch.name, watch.all_taken ? kPrinterClosingNotice : kPrinterQuietNotice);
   }
   return ready;
 }

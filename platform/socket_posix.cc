@@ -138,6 +138,7 @@ bool settle(PrinterSocket& socket, int descriptor, std::string& reason) {
     } else if (milliseconds_left(deadline) == 0) {
       return true;
     }
+    socket.watch.all_taken = left == 0;
     short revents = 0;
     int ready = poll_printer(descriptor, POLLIN, 250, socket.watch, revents);
     if (ready < 0 && errno == EINTR) continue;

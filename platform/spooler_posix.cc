@@ -159,16 +159,30 @@ std::string local_socket_error(const std::string& path) {
 }
 
 // Cancels |job| on |queue| on a connection of its own, within the limits of
-// every other request.
-void cancel_job(const SpoolerLibrary& cups, const std::string& queue, int job) {
+// every other request. A cancel that does not reach the spooler is said, with
+// |name|, the destination as the user named it: the job may still print, and
+// a user who tries again would print it twice.
+void cancel_job(const SpoolerLibrary& cups, const std::string& name, const std::string& queue,
+                int job) {
   if (job <= 0) return;
   SpoolerWait wait;
   wait.wakes_on_signal = false;
   http_t* http = connect_spooler(cups, wait);
-  if (http == nullptr) return;
-  expect_answer(wait);
-  cups.cupsCancelJob2(http, queue.c_str(), job, 0);
-  cups.httpClose(http);
+  bool cancelled = false;
+  if (http != nullptr) {
+    expect_answer(wait);
+    ipp_status_t status = cups.cupsCancelJob2(http, queue.c_str(), job, 0);
+    // A job that has ended already (cancelled on the spooler, say), or that
+    // the spooler no longer has, is left with nothing to print.
+    cancelled = !wait.timed_out &&
+                (status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_NOT_POSSIBLE ||
+                 status == IPP_STATUS_ERROR_NOT_FOUND);
+    cups.httpClose(http);
+  }
+  if (!cancelled) {
+    console_reason(name, "the job could not be cancelled: job " + std::to_string(job) + " on " +
+                             queue + " may still print");
+  }
 }
 
 // A request |operation| for the attribute |wanted| of the object at |uri|,
@@ -221,6 +235,7 @@ ipp_status_t ask_for_queue(const SpoolerLibrary& cups, http_t* http, SpoolerWait
 // The job a signal cancels: the one being opened or written.
 struct OpenJob {
   const SpoolerLibrary* cups = nullptr;
+  std::string name;
   std::string queue;
   int job = 0;
 };
@@ -232,14 +247,16 @@ OpenJob& open_job() {
 
 void cancel_open_job(void* /*data*/) {
   OpenJob& job = open_job();
-  if (job.cups != nullptr) cancel_job(*job.cups, job.queue, job.job);
+  if (job.cups != nullptr) cancel_job(*job.cups, job.name, job.queue, job.job);
   job.job = 0;
 }
 
 // Watches for ending signals while a job is opened and written.
-void watch_job(const SpoolerLibrary& cups, const std::string& queue, int job) {
+void watch_job(const SpoolerLibrary& cups, const std::string& name, const std::string& queue,
+               int job) {
   OpenJob& open = open_job();
   open.cups = &cups;
+  open.name = name;
   open.queue = queue;
   open.job = job;
   defer_ending_signals(cancel_open_job, nullptr);
@@ -337,18 +354,20 @@ bool confirm(SpoolerJob& job, std::string& reason) {
 void abandon(SpoolerJob& job) {
   job.cups->httpClose(job.http);
   job.http = nullptr;
-  cancel_job(*job.cups, job.queue, job.job);
+  cancel_job(*job.cups, job.wait->name, job.queue, job.job);
   unwatch_job();
 }
 
-// The queue that PRINTER or LPDEST names ("QUEUE" or "QUEUE/INSTANCE"), as
-// the spooler's own commands take it; empty when neither names one.
+// The queue of |name|, "QUEUE" or "QUEUE/INSTANCE", as the spooler's own
+// commands take it: an instance prints on its queue.
+std::string queue_of(const std::string& name) { return name.substr(0, name.find('/')); }
+
+// The queue that PRINTER or LPDEST names; empty when neither names one.
 std::string queue_from_environment() {
   for (const char* variable : {"LPDEST", "PRINTER"}) {
     const char* value = std::getenv(variable);
     if (value == nullptr) continue;
-    std::string name(value);
-    name = name.substr(0, name.find('/'));
+    std::string name = queue_of(value);
     if (!name.empty()) return name;
     // An empty variable counts as unset, also for the client library.
     unsetenv(variable);
@@ -424,7 +443,7 @@ SpoolerJobHandle start_spooler_job(const std::string& name, const std::string& q
   const SpoolerLibrary& cups = *library;
   auto wait = std::make_unique<SpoolerWait>();
   wait->name = name;
-  watch_job(cups, "", 0);
+  watch_job(cups, name, "", 0);
   // cupsServer() follows CUPS_SERVER and the client configuration.
   http_t* http = connect_spooler(cups, *wait);
   if (http == nullptr) {
@@ -446,7 +465,10 @@ SpoolerJobHandle start_spooler_job(const std::string& name, const std::string& q
   };
   // A queue named by the user or by PRINTER or LPDEST must be there; only
   // without one does the spooler's own default count.
-  std::string wanted = queue.empty() ? queue_from_environment() : queue;
+  // A name with no queue before its '/' is asked for as it stands, and is
+  // not found.
+  std::string wanted = queue.empty() ? queue_from_environment() : queue_of(queue);
+  if (wanted.empty()) wanted = queue;
   std::string found = wanted;
   if (!wanted.empty()) {
     ipp_status_t status = ask_for_queue(cups, http, *wait, wanted);
@@ -473,7 +495,7 @@ SpoolerJobHandle start_spooler_job(const std::string& name, const std::string& q
   expect_answer(*wait);
   int job = cups.cupsCreateJob(http, found.c_str(), title.c_str(), 0, nullptr);
   if (job <= 0) return give_up(spooler_reason(cups, http, *wait));
-  watch_job(cups, found, job);
+  watch_job(cups, name, found, job);
   // Printer bytes are marked raw, so that no filter on the spooler changes
   // one; a PDF document is the spooler's to convert for the printer.
   const char* format = document == SpoolerDocument::kPdf ? CUPS_FORMAT_PDF : CUPS_FORMAT_RAW;
@@ -483,7 +505,7 @@ SpoolerJobHandle start_spooler_job(const std::string& name, const std::string& q
     reason = spooler_reason(cups, http, *wait);
     cups.httpClose(http);
     end_if_signalled();
-    cancel_job(cups, found, job);
+    cancel_job(cups, name, found, job);
     unwatch_job();
     return nullptr;
   }

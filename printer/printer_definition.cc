@@ -165,8 +165,8 @@ int resolve_language_and_document() {
       if (names(d.language_name, language.name)) found = &language;
     }
     if (found == nullptr) {
-      console_write("\nUnknown printer language " + d.language_name +
-                    " in printer definition file\n");
+      console_write_name("\nUnknown printer language ", d.language_name,
+                         " in printer definition file\n");
       console_reason(d.language_name, "the languages are ESCP, PROPRINTER, PCL and TEXT");
       return STATUS_FILE_NOT_OPENED;
     }
@@ -175,7 +175,8 @@ int resolve_language_and_document() {
   d.document = DOCUMENT_STREAM;
   if (!d.document_name.empty()) {
     if (!names(d.document_name, "PDF")) {
-      console_write("\nUnknown document type " + d.document_name + " in printer definition file\n");
+      console_write_name("\nUnknown document type ", d.document_name,
+                         " in printer definition file\n");
       console_reason(d.document_name, "the one document type is PDF");
       return STATUS_FILE_NOT_OPENED;
     }
@@ -229,8 +230,8 @@ int read_printer_definition() {
     const std::string found = find_on_path(settings.definition_path);
     if (!found.empty()) opened = open_text_file(found, file);
     if (!opened.opened) {
-      console_write("\nPrinter definition file " + settings.definition_path +
-                    " could not be opened\n");
+      console_write_name("\nPrinter definition file ", settings.definition_path,
+                         " could not be opened\n");
       console_reason(settings.definition_path, error_text(opened.error));
       return STATUS_FILE_NOT_OPENED;
     }
@@ -268,7 +269,7 @@ int open_definition_code_page(CodePage& code_page) {
   if (name.empty()) return STATUS_OK;
   const CodePageResult result = open_code_page(name, code_page);
   if (result != CodePageResult::kOpen) {
-    console_write("\nUnknown code page " + name + " in printer definition file\n");
+    console_write_name("\nUnknown code page ", name, " in printer definition file\n");
     if (result == CodePageResult::kNotSingleByte)
       console_reason(name, "not a single-byte code page that keeps ASCII");
     else

@@ -46,7 +46,7 @@ namespace {
 int open_log_file(RunState& run) {
   LockedOpenResult opened = open_locked_file(settings.log_path, run.log_file, /*wait=*/false);
   if (opened.result == LOCKED_BUSY) {
-    console_write(settings.log_path + " is in use by another run; waiting\n");
+    console_write_name("", settings.log_path, " is in use by another run; waiting\n");
     console_flush();
     opened = open_locked_file(settings.log_path, run.log_file, /*wait=*/true);
   }
@@ -65,8 +65,8 @@ std::string_view line_end_of(std::string_view line) {
 void load_log(RunState& run) {
   if (open_log_file(run) != 0) {
     run.log = log_new();
-    console_write(settings.log_path + " does not exist. " + settings.log_path +
-                  " will be created\n");
+    console_write_name("", settings.log_path, " does not exist. ");
+    console_write_name("", settings.log_path, " will be created\n");
     return;
   }
   run.log_loaded = true;
@@ -118,7 +118,7 @@ void record_printed(RunState& run, const std::string& name, const std::string& t
 int list_run(RunState& run) {
   // The list stays open, and locked, until the run ends.
   if (int error = open_log_file(run); error != 0) {
-    console_write(settings.log_path + " could not be opened\n");
+    console_write_name("", settings.log_path, " could not be opened\n");
     console_reason(settings.log_path, error_text(error));
     return STATUS_FILE_NOT_OPENED;
   }
@@ -133,7 +133,7 @@ int list_run(RunState& run) {
     std::string line_end(line_end_of(line) == "\r\n" ? "\r\n" : "\n");
     std::string new_line =
         fields.name + " " + fields.date + " " + fields.time + " " + fields.half_day + line_end;
-    console_write(kStatusIndent + fields.name + "\r");
+    console_write_name(kStatusIndent, fields.name, "\r");
 
     std::vector<FoundFile> found;
     if (!fields.name.empty()) found = find_files(fields.name);
@@ -161,6 +161,7 @@ int list_run(RunState& run) {
         run.footer_template.clear();
         run.page_map.clear();
         console_write("Printed\n");
+        shown_as_printed(run, fields.name);
         new_line = fields.name + " " + result.timestamp + line_end;
       }
     }
@@ -176,7 +177,7 @@ bool save_log(RunState& run) {
   if (!log_needs_saving(run)) return true;
   int error = 0;
   if (log_save(run.log, settings.log_path, SAVE_REPLACE, &error) == LOG_OK) return true;
-  console_write("\n" + settings.log_path + " could not be saved\n");
+  console_write_name("\n", settings.log_path, " could not be saved\n");
   console_reason(settings.log_path, error != 0 ? error_text(error) : "the log table is gone");
   return false;
 }

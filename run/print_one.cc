@@ -14,9 +14,25 @@ bool later_than(int64_t file_time, int64_t stored_time) {
   return static_cast<uint64_t>(file_time) > static_cast<uint64_t>(stored_time);
 }
 
+void shown_as_printed(RunState& run, const std::string& name) {
+  if (run.printer.confirmed_at_close) run.unconfirmed.push_back(name);
+}
+
+void report_unprinted(RunState& run) {
+  if (run.unconfirmed.empty()) return;
+  std::string names;
+  for (const std::string& name : run.unconfirmed) {
+    if (!names.empty()) names += ", ";
+    names += name;
+  }
+  console_reason(settings.destination, "the job was not printed: " + names);
+  run.unconfirmed.clear();
+}
+
 int report_write_failure(RunState& run) {
-  console_write("\nDestination " + settings.destination + " could not be written\n");
+  console_write_name("\nDestination ", settings.destination, " could not be written\n");
   console_reason(settings.destination, destination_reason(run.printer));
+  report_unprinted(run);
   return STATUS_DESTINATION_FAILED;
 }
 
@@ -55,7 +71,7 @@ FileResult print_one(RunState& run, const FileToPrint& file) {
   const std::string& title = (settings.run_flags & RUN_LIST) ? settings.log_path : run.file_spec;
   if (open_printer(run.printer, title) != STATUS_OK) {
     close_text_file(source);
-    console_write("\nDestination " + settings.destination + " could not be opened\n");
+    console_write_name("\nDestination ", settings.destination, " could not be opened\n");
     console_reason(settings.destination, destination_reason(run.printer));
     return result;
   }

@@ -50,8 +50,17 @@ FileResult print_one(RunState& run, const FileToPrint& file);
 // destination writes, or before it is opened, the file its name stands for.
 bool is_the_destination(const RunState& run, const TextFile& source);
 
+// Notes that |name| was shown as "Printed"; on a destination that confirms
+// the run only when it closes, it is not printed until then.
+void shown_as_printed(RunState& run, const std::string& name);
+
+// Names on standard error the files shown as "Printed" that a destination
+// which failed to confirm them did not print after all, once.
+void report_unprinted(RunState& run);
+
 // Says that the destination could not be written, with the reason on standard
-// error; returns STATUS_DESTINATION_FAILED.
+// error and the files it did not print after all; returns
+// STATUS_DESTINATION_FAILED.
 int report_write_failure(RunState& run);
 
 #endif  // VESK_RUN_PRINT_ONE_H_

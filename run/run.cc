@@ -85,8 +85,12 @@ int run_program(const std::vector<std::string>& args) {
     if (log) load_log(run);
     status = search_run(run);
   }
-  if (destination_is_open(run.printer) && !close_destination(run.printer) && status == STATUS_OK) {
-    status = report_write_failure(run);
+  if (destination_is_open(run.printer) && !close_destination(run.printer)) {
+    if (status == STATUS_OK) {
+      status = report_write_failure(run);
+    } else {
+      report_unprinted(run);
+    }
   }
   // The destination was closed, and so its output confirmed, before anything
   // is saved. The log keeps the files printed before the destination failed
@@ -124,7 +128,7 @@ int search_run(RunState& run) {
         return STATUS_LOG_LOST;
       }
     }
-    console_write(kStatusIndent + entry.name + "\r");
+    console_write_name(kStatusIndent, entry.name, "\r");
 
     FileResult result =
         print_one(run, {entry.path, entry.name, file_time(entry.date_word, entry.time_word),
@@ -140,6 +144,7 @@ int search_run(RunState& run) {
     }
     if (result.outcome == FileOutcome::kFailed) return STATUS_DESTINATION_FAILED;
     console_write("Printed\n");
+    shown_as_printed(run, entry.name);
     if (log_run) record_printed(run, entry.name, result.timestamp);
     restore_printer(run.printer, run.header_template, run.footer_template, run.page_map);
     // Buffered, the restore string fails at the latest with the next file's

@@ -4,6 +4,7 @@
 #define VESK_RUN_RUN_STATE_H_
 
 #include <string>
+#include <vector>
 
 #include "logtable/log_table.h"
 #include "output/destination.h"
@@ -18,7 +19,10 @@ struct RunState {
   bool standard_input = false;
   int64_t start_time = 0;
   PrinterStream printer;  // opened at the first printed file
-  LogTable log;           // log or list run only
+  // The files shown as "Printed" on a destination that confirms them only
+  // when it closes: named on standard error when it then fails.
+  std::vector<std::string> unconfirmed;
+  LogTable log;  // log or list run only
   // Log or list run: the file, open and locked from loading until the run
   // ends, so that no other run works on it meanwhile.
   TextFile log_file;

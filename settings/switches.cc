@@ -176,7 +176,7 @@ int parse_switch(const std::string& text) {
 int apply_switches(const std::vector<std::string>& args) {
   for (size_t i = 2; i < args.size(); ++i) {
     if (parse_switch(args[i]) == 0 || first_pass_done) continue;
-    console_write("Invalid command line switch " + upper_ascii(args[i]) + "\n");
+    console_write_name("Invalid command line switch ", upper_ascii(args[i]), "\n");
     // Most often the shell made file names of a pattern left unquoted.
     if (is_ordinary_file(args[i])) {
       console_reason(args[i],

@@ -1,7 +1,8 @@
 // A printer on the network for tests: a TCP listener on the loopback address
 // that takes one connection on a thread of its own and either keeps every
-// byte until the other side closes, closes early after a few bytes, or
-// never reads at all (a printer out of paper).
+// byte until the other side closes, closes early after a few bytes, never
+// reads at all (a printer out of paper), or reads every byte and then keeps
+// the connection open.
 #ifndef VESK_TEST_SUPPORT_TEST_LISTENER_H_
 #define VESK_TEST_SUPPORT_TEST_LISTENER_H_
 
@@ -20,9 +21,11 @@ class TestListener {
   // With |close_after| >= 0 the listener closes the connection once it has
   // read that many bytes, leaving the rest unread (the peer then sees the
   // connection reset); with kNeverRead it reads nothing and holds the
-  // connection until it is destroyed; otherwise it reads until the peer
-  // closes.
+  // connection until it is destroyed; with kKeepOpen it reads until the peer
+  // shuts its sending side and then holds the connection the same way;
+  // otherwise it reads until the peer closes.
   static constexpr long kNeverRead = -2;
+  static constexpr long kKeepOpen = -3;
   explicit TestListener(long close_after = -1) : close_after_(close_after) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -57,11 +60,7 @@ class TestListener {
     int connection = accept(listener_, nullptr, nullptr);
     if (connection < 0) return;
     if (close_after_ == kNeverRead) {
-      // Held until the destructor shuts the listener, which ends the wait.
-      pollfd wait = {listener_, POLLIN, 0};
-      while (poll(&wait, 1, -1) < 0) {
-      }
-      close(connection);
+      hold(connection);
       return;
     }
     std::array<char, 65536> buffer;
@@ -75,6 +74,19 @@ class TestListener {
       ssize_t got = read(connection, buffer.data(), want);
       if (got <= 0) break;
       received_.append(buffer.data(), static_cast<size_t>(got));
+    }
+    if (close_after_ == kKeepOpen) {
+      hold(connection);
+      return;
+    }
+    close(connection);
+  }
+
+  // Holds |connection| open until the destructor shuts the listener, which
+  // ends the wait.
+  void hold(int connection) {
+    pollfd wait = {listener_, POLLIN, 0};
+    while (poll(&wait, 1, -1) < 0) {
     }
     close(connection);
   }

@@ -297,4 +297,46 @@ TEST_F(HostileFiles, ZeroBytesWrittenOnPurposeReachThePrinter) {
                                  std::string("\x1b\x46\0\r\n", 5));
 }
 
+// Names and texts from a list, a definition file and the command line reach
+// a terminal with each control byte shown as '?', so that none can set its
+// title or colours; into a pipe they go byte for byte, and the list keeps its
+// lines as they were.
+TEST_F(HostileFiles, ControlBytesReachATerminalOnlyAsQuestionMarks) {
+  const std::string title = "\x1b]0;PWNED\x07\x1b[31m";
+  const std::string safe = "?]0;PWNED??[31m";
+  // In capitals, as the list run rewrites it.
+  const std::string list_line = "\x1b]0;PWNED\x07\x1b[31MRED.C 01JAN80 01:00:00 AM\n";
+  write("a.c", "a\n");
+  write("odd.def", "LANGUAGE " + title + "\n");
+  struct Case {
+    std::string args;
+    std::string raw;    // how the name stands in the output to a pipe
+    std::string shown;  // and on a terminal
+  } cases[] = {
+      {"/F:evil.lst /PD:out.prn", "          \x1b]0;PWNED\x07\x1b[31MRED.C\rMissing",
+       "          ?]0;PWNED??[31MRED.C\rMissing"},
+      {"'" + title + "*.c'", "vesk: " + title + "*.c: no file matches",
+       "vesk: " + safe + "*.c: no file matches"},
+      {"a.c /PD:'" + title + "/x.prn'", "\nDestination " + title + "/x.prn could not be opened",
+       "\r\nDestination " + safe + "/x.prn could not be opened"},
+      {"a.c /PF:odd.def", "Unknown printer language " + title + " in printer definition file",
+       "Unknown printer language " + safe + " in printer definition file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    write("evil.lst", list_line);
+    write(".command", "'" + binary_ + "' " + c.args + "\n");
+    // script(1) gives the program a terminal on standard output and error
+    // and copies what it shows into .tty.
+    shell(
+        "script -qefc \"sh .command\" /dev/null > .tty 2>&1 < /dev/null; "
+        "sh .command > .pipe 2>&1 < /dev/null; true");
+    const std::string tty = read(".tty");
+    EXPECT_NE(tty.find(c.shown), std::string::npos) << tty;
+    EXPECT_EQ(tty.find_first_of("\x1b\x07"), std::string::npos) << tty;
+    EXPECT_NE(read(".pipe").find(c.raw), std::string::npos) << read(".pipe");
+    EXPECT_EQ(read("evil.lst"), list_line);
+  }
+}
+
 }  // namespace

@@ -70,6 +70,19 @@ std::string slurp(const fs::path& path) {
 
 int shell(const std::string& command) { return std::system(command.c_str()); }
 
+// The names of the files that the console |out| shows as "Printed", in
+// order, separated by ", ".
+std::string printed_names(const std::string& out) {
+  std::string names;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("          ") || !line.ends_with("Printed")) continue;
+    if (!names.empty()) names += ", ";
+    names += line.substr(10, line.find('\r') - 10);
+  }
+  return names;
+}
+
 // What |command| writes on standard output.
 std::string shell_output(const std::string& command) {
   const std::string out = fs::temp_directory_path() / ("vesk-out-" + std::to_string(getpid()));
@@ -375,8 +388,28 @@ TEST_F(Spooler, JobThatIsNotConfirmedIsAWriteFailureAndIsCancelled) {
     SCOPED_TRACE(c.queue + ": " + c.action);
     auto result = list_run_with(c.queue, 8, 2, c.action, "CUPS_SERVER='" + c.server + "'");
     EXPECT_EQ(result.status, c.status);
-    EXPECT_TRUE(result.err.starts_with(c.reason)) << result.err;
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), c.reason.empty() ? 0 : 1)
+    const bool spooler_gone = c.action.find("KILL") != std::string::npos;
+    // Besides the reason: the files shown as printed, which were not, and
+    // the cancel that could not reach a spooler that is gone.
+    size_t lines = c.reason.empty() ? 0 : 1;
+    EXPECT_NE(("\n" + result.err).find("\n" + c.reason), std::string::npos) << result.err;
+    if (c.status == 1) {
+      const std::string shown = printed_names(result.out);
+      EXPECT_TRUE(shown.starts_with("F0.C, F1.C")) << result.out;  // as the list run shows them
+      EXPECT_NE(
+          result.err.find("vesk: CUPS:" + c.queue + ": the job was not printed: " + shown + "\n"),
+          std::string::npos)
+          << result.err;
+      ++lines;
+    }
+    if (spooler_gone) {
+      EXPECT_NE(result.err.find("vesk: CUPS:lim: the job could not be cancelled: job "),
+                std::string::npos)
+          << result.err;
+      EXPECT_NE(result.err.find(" on lim may still print\n"), std::string::npos) << result.err;
+      ++lines;
+    }
+    EXPECT_EQ(static_cast<size_t>(std::count(result.err.begin(), result.err.end(), '\n')), lines)
         << result.err;
     if (c.status == 1) {
       EXPECT_TRUE(result.out.ends_with("\nDestination CUPS:" + c.queue + " could not be written\n"))
@@ -384,11 +417,40 @@ TEST_F(Spooler, JobThatIsNotConfirmedIsAWriteFailureAndIsCancelled) {
     } else {
       EXPECT_EQ(result.out.find("could not be written"), std::string::npos) << result.out;
     }
-    if (c.action.find("KILL") == std::string::npos) {
+    if (!spooler_gone) {
       EXPECT_EQ(queued(c.server), "");
     }
   }
   shell("'" + kScript + "' stop '" + limited + "'");
+}
+
+// A spooler that stops answering in the middle of a job: an interrupt still
+// ends the run, and the cancel that cannot reach the spooler is said, with
+// the job's number, since the spooler prints the job once it goes on.
+TEST_F(Spooler, CancelThatDoesNotReachTheSpoolerIsSaid) {
+  std::string frozen = (dir_ / "frz").string();
+  fs::create_directories(frozen);
+  ASSERT_EQ(shell("'" + kScript + "' start '" + frozen + "' > /dev/null"), 0);
+  const std::string frozen_env = "CUPS_SERVER='" + frozen + "/cups.sock'";
+  ASSERT_EQ(shell(frozen_env + " lpadmin -p fz -E -v 'vesksink:" + frozen + "/out/fz.prn'"), 0);
+  const std::string pid = "$(cat '" + frozen + "/cupsd.pid')";
+  auto started = std::chrono::steady_clock::now();
+  auto result = list_run_with("fz", 8, 2, "kill -STOP " + pid + "; kill -TERM $P", frozen_env);
+  // The cancel waits as long as every other request.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(45));
+  shell("kill -CONT " + pid);
+  EXPECT_EQ(result.status, 128 + SIGTERM);
+  const std::string before = "vesk: CUPS:fz: the job could not be cancelled: job ";
+  const std::string after = " on fz may still print\n";
+  ASSERT_TRUE(result.err.starts_with(before) && result.err.ends_with(after)) << result.err;
+  const std::string job =
+      result.err.substr(before.size(), result.err.size() - before.size() - after.size());
+  EXPECT_EQ(job.find_first_not_of("0123456789"), std::string::npos) << job;
+  // The number is the job's own.
+  std::string jobs = frozen + "/jobs.txt";
+  shell(frozen_env + " lpstat -W all -o fz > '" + jobs + "' 2>&1");
+  EXPECT_NE(slurp(jobs).find("fz-" + job + " "), std::string::npos) << slurp(jobs);
+  shell("'" + kScript + "' stop '" + frozen + "'");
 }
 
 // PRINTER and LPDEST are followed as the spooler's own commands follow them;
@@ -406,6 +468,11 @@ TEST_F(Spooler, QueueNamedByTheEnvironmentMustExist) {
       {"PRN", "PRINTER= LPDEST=", "dflt", ""},
       {"PRN", "LPDEST=raw PRINTER=dflt", "raw", ""},
       {"CUPS:x.pdf", "", "", "vesk: CUPS:x.pdf: no print queue named x.pdf\n"},
+      // An instance prints on its queue, whichever way it is named.
+      {"CUPS:raw/inst", "", "raw", ""},
+      {"PRN", "PRINTER=raw/inst", "raw", ""},
+      {"CUPS:nosuch/inst", "", "", "vesk: CUPS:nosuch/inst: no print queue named nosuch\n"},
+      {"CUPS:/inst", "", "", "vesk: CUPS:/inst: no print queue named /inst\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.destination + " " + c.environment);
@@ -535,7 +602,14 @@ TEST_F(NetworkPrinter, FaultsOfTheAddressOrThePrinterAreFailures) {
     EXPECT_TRUE(result.out.ends_with("\nDestination " + c.destination + " could not be " +
                                      c.failure + "\n"))
         << result.out;
-    EXPECT_EQ(result.err, "vesk: " + c.destination + ": " + c.reason + "\n");
+    std::string reasons = "vesk: " + c.destination + ": " + c.reason + "\n";
+    if (c.failure == "written") {
+      // The files shown as printed before the reset, a.c at least, were not.
+      const std::string shown = printed_names(result.out);
+      EXPECT_TRUE(shown.starts_with("a.c")) << result.out;
+      reasons += "vesk: " + c.destination + ": the job was not printed: " + shown + "\n";
+    }
+    EXPECT_EQ(result.err, reasons);
     EXPECT_FALSE(exists("run.log")) << c.destination;
   }
 }
@@ -559,6 +633,24 @@ TEST_F(NetworkPrinter, PrinterThatTakesNothingIsWaitedForAndSaidSo) {
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(read(".stderr"),
             "vesk: " + name + ": waiting: the printer has taken nothing for 10 s\n");
+  EXPECT_EQ(std::atoi(read(".status").c_str()), 128 + SIGTERM);
+}
+
+// A printer that took every byte but keeps the connection open is waited for
+// and said to be slow to end it, never to take nothing.
+TEST_F(NetworkPrinter, PrinterThatKeepsTheConnectionOpenIsSaidSo) {
+  TestListener keeps(TestListener::kKeepOpen);
+  ASSERT_NE(keeps.port(), 0);
+  const std::string name = "socket://127.0.0.1:" + std::to_string(keeps.port());
+  write(".script", "'" + binary_ + "' a.c /PD:" + name +
+                       " > .stdout 2> .stderr & P=$!\n"
+                       "i=0; while [ ! -s .stderr ] && [ $i -lt 250 ]; do sleep 0.1; i=$((i+1)); "
+                       "done\n"
+                       "kill -TERM $P; wait $P; echo $? > .status\n");
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && sh .script").c_str()), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(read(".stderr"), "vesk: " + name + ": waiting for the printer to end the connection\n");
   EXPECT_EQ(std::atoi(read(".status").c_str()), 128 + SIGTERM);
 }
 
