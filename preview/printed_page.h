@@ -39,7 +39,7 @@ struct PrintedRun {
 };
 
 struct PrintedPage {
-  double width = 8.5;                // inches: the least width of the paper
+  double width = 8.5;                // inches: the least width of its sheet
   int length = 11 * kVerticalUnits;  // vertical units: the form length
   std::vector<PrintedRun> runs;
 
