@@ -161,6 +161,8 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
                std::string& footer_template, const std::string& page_map, uint32_t file_size,
                CodePage* code_page) {
   int32_t page_number = 1;
+  // With /RN the numbers match a compiler's for every file, not only the first.
+  if (settings.style_flags & STYLE_NUMBERS_PER_FILE) line_formatter_state.line_counter = 1;
   size_t header_marker = std::string::npos;
   size_t footer_marker = std::string::npos;
   if (settings.run_flags & RUN_HEADER) header_marker = header_template.find('#');

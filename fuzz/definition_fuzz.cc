@@ -30,5 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check(status == 0 || (status == 4 && (!printer_definition.language_name.empty() ||
                                               !printer_definition.document_name.empty())));
   fuzz::check(!settings.destination.empty());
+  // OPTIONS keeps the tokens before a lone *, with what stands between them.
+  const std::string& options = printer_definition.options;
+  const std::string_view delimiters = " \t\r\n";
+  fuzz::check(options.empty() || (delimiters.find(options.front()) == std::string_view::npos &&
+                                  delimiters.find(options.back()) == std::string_view::npos));
+  fuzz::check(options != "*" && !options.starts_with("* ") && !options.starts_with("*\t") &&
+              options.find(" * ") == std::string::npos);
   return 0;
 }

@@ -76,10 +76,11 @@ void attach_destination(PrinterStream& stream, std::unique_ptr<Destination> sink
   stream.reason.clear();
 }
 
-bool open_destination(const std::string& name, PrinterStream& stream, const std::string& title) {
+bool open_destination(const std::string& name, PrinterStream& stream, const std::string& title,
+                      const std::string& options) {
   std::string reason;
   std::unique_ptr<Destination> sink =
-      open_system_destination(name, title.empty() ? name : title, reason);
+      open_system_destination(name, title.empty() ? name : title, options, reason);
   if (sink == nullptr) {
     stream.reason = reason;
     return false;

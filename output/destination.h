@@ -69,10 +69,11 @@ struct PrinterStream {
 void attach_destination(PrinterStream& stream, std::unique_ptr<Destination> sink);
 
 // Opens |name| with open_system_destination and attaches it; |title| names a
-// spooler job (the name itself when empty). False when it cannot be opened,
-// with the reason in the stream's |reason|.
-bool open_destination(const std::string& name, PrinterStream& stream,
-                      const std::string& title = "");
+// spooler job (the name itself when empty), |options| are its options in
+// the spooler's own syntax. False when it cannot be opened, with the reason
+// in the stream's |reason|.
+bool open_destination(const std::string& name, PrinterStream& stream, const std::string& title = "",
+                      const std::string& options = "");
 
 bool destination_is_open(const PrinterStream& stream);
 

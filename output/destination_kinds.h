@@ -19,18 +19,21 @@ std::unique_ptr<Destination> open_file_destination(const std::string& name, cons
 
 // A raw job on the print spooler's |queue| (when |queue| is empty, the queue
 // that PRINTER or LPDEST names, else the spooler's default queue), titled
-// |title|; |name| is the destination as the user gave it, for notices. The
+// |title|, with the job options |options| in the spooler's own syntax; |name|
+// is the destination as the user gave it, for notices. The
 // job is created and its one document started here; finish() completes it
 // and confirms it with the spooler. Null when it cannot be opened, with the
 // spooler's answer in |reason|. |fall_back| tells that no spooler answered,
 // or that it has no default queue and none was named, so that a caller may
 // try a device instead. |document| tells whether the job holds the
-// printer's own bytes or a PDF document.
+// printer's own bytes or a PDF document. With |paper|, the queue's default
+// paper is put there.
 std::unique_ptr<Destination> open_spooler_destination(const std::string& name,
                                                       const std::string& queue,
                                                       const std::string& title,
-                                                      SpoolerDocument document, std::string& reason,
-                                                      bool& fall_back);
+                                                      const std::string& options,
+                                                      SpoolerDocument document, SpoolerPaper* paper,
+                                                      std::string& reason, bool& fall_back);
 
 // A raw TCP connection to |address|, "HOST" or "HOST:PORT" ("[V6ADDR]:PORT"
 // for an IPv6 literal; port 9100 when none is given), made within ten

@@ -40,12 +40,13 @@ const char* device_for(const std::string& key) {
 // spooler answers and has one; otherwise the parallel device, otherwise the
 // USB printer device of the same number.
 std::unique_ptr<Destination> open_parallel_port(const std::string& name, int port,
-                                                const std::string& title, std::string& reason) {
+                                                const std::string& title,
+                                                const std::string& options, std::string& reason) {
   std::string spooler;
   if (port == 0) {
     bool fall_back = false;
-    std::unique_ptr<Destination> job =
-        open_spooler_destination(name, "", title, SpoolerDocument::kRaw, reason, fall_back);
+    std::unique_ptr<Destination> job = open_spooler_destination(
+        name, "", title, options, SpoolerDocument::kRaw, nullptr, reason, fall_back);
     if (!fall_back) return job;
     spooler = reason + "; ";
   }
@@ -97,18 +98,19 @@ DestinationTarget destination_target(const std::string& name) {
 
 std::unique_ptr<Destination> open_system_destination(const std::string& name,
                                                      const std::string& title,
+                                                     const std::string& options,
                                                      std::string& reason) {
   DestinationTarget target = destination_target(name);
   switch (target.kind) {
     case DestinationKind::kSpooler: {
       bool fall_back = false;
-      return open_spooler_destination(name, target.where, title, SpoolerDocument::kRaw, reason,
-                                      fall_back);
+      return open_spooler_destination(name, target.where, title, options, SpoolerDocument::kRaw,
+                                      nullptr, reason, fall_back);
     }
     case DestinationKind::kSocket:
       return open_socket_destination(name, target.where, reason);
     case DestinationKind::kParallelPort:
-      return open_parallel_port(name, target.port, title, reason);
+      return open_parallel_port(name, target.port, title, options, reason);
     case DestinationKind::kDevice:
       return open_file_destination(name, target.where, true, false, reason);
     case DestinationKind::kPdfPreview:
@@ -122,19 +124,21 @@ std::unique_ptr<Destination> open_system_destination(const std::string& name,
 
 std::unique_ptr<Destination> open_document_destination(const std::string& name,
                                                        const std::string& title,
-                                                       std::string& reason) {
+                                                       const std::string& options,
+                                                       SpoolerPaper& paper, std::string& reason) {
   DestinationTarget target = destination_target(name);
   bool fall_back = false;
+  paper = SpoolerPaper{};
   switch (target.kind) {
     case DestinationKind::kSpooler:
-      return open_spooler_destination(name, target.where, title, SpoolerDocument::kPdf, reason,
-                                      fall_back);
+      return open_spooler_destination(name, target.where, title, options, SpoolerDocument::kPdf,
+                                      &paper, reason, fall_back);
     case DestinationKind::kSocket:
       return open_socket_destination(name, target.where, reason);
     case DestinationKind::kParallelPort:
       if (target.port == 0) {
-        std::unique_ptr<Destination> job =
-            open_spooler_destination(name, "", title, SpoolerDocument::kPdf, reason, fall_back);
+        std::unique_ptr<Destination> job = open_spooler_destination(
+            name, "", title, options, SpoolerDocument::kPdf, &paper, reason, fall_back);
         if (job != nullptr || !fall_back) return job;
         reason = "a printer that takes PDF documents prints through the print spooler: " + reason;
         return nullptr;

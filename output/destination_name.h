@@ -9,6 +9,7 @@
 #include <string>
 
 #include "output/destination.h"
+#include "platform/spooler.h"
 
 enum class DestinationKind {
   kFile,          // an ordinary path
@@ -33,19 +34,25 @@ DestinationTarget destination_target(const std::string& name);
 
 // Opens the destination that |name| stands for; a PDF preview's name opens
 // the file alone (the preview itself is opened with open_pdf_preview).
-// |title| names a spooler job. Null when it cannot be opened, with the
-// system's or the spooler's reason in |reason|.
+// |title| names a spooler job and |options| are its options in the
+// spooler's own syntax; other destinations have no use for them. Null when
+// it cannot be opened, with the system's or the spooler's reason in |reason|.
 std::unique_ptr<Destination> open_system_destination(const std::string& name,
-                                                     const std::string& title, std::string& reason);
+                                                     const std::string& title,
+                                                     const std::string& options,
+                                                     std::string& reason);
 
 // Opens the destination that |name| stands for, for a printer that takes PDF
 // documents: a spooler queue gets a PDF job (PRN and LPT1 the spooler's
 // queue, never a device), a network printer or a file the PDF as it is; no
-// other device is ever written. |title| names a spooler job. Null when it
-// cannot be opened, with the reason in |reason|.
+// other device is ever written. |title| and |options| are for a spooler
+// job, as open_system_destination has them; |paper| is the default paper of
+// the job's queue (0 by 0 when the queue names none, or for any other
+// destination). Null when it cannot be opened, with the reason in |reason|.
 std::unique_ptr<Destination> open_document_destination(const std::string& name,
                                                        const std::string& title,
-                                                       std::string& reason);
+                                                       const std::string& options,
+                                                       SpoolerPaper& paper, std::string& reason);
 
 // The device and inode number of the file that open_system_destination would
 // write for |name|, when that file exists already; false for a device name or

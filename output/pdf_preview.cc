@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "output/destination_name.h"
+#include "output/paper.h"
 #include "preview/drawing_library.h"
 #include "preview/pdf_render.h"
 #include "preview/virtual_printer.h"
@@ -23,12 +24,13 @@ constexpr size_t kMostSheets = 200000;
 
 class PdfPreview : public Destination {
  public:
-  PdfPreview(std::unique_ptr<Destination> file, const PreviewLayout& layout, PreviewFonts fonts)
-      : draw_(*fonts.library), file_(std::move(file)), fonts_(std::move(fonts)) {
+  PdfPreview(std::unique_ptr<Destination> file, const PreviewLayout& layout, const Paper& paper,
+             PreviewFonts fonts)
+      : draw_(*fonts.library), file_(std::move(file)), fonts_(std::move(fonts)), paper_(paper) {
     reset_virtual_printer(printer_, layout);
     surface_ = draw_.cairo_pdf_surface_create_for_stream(&PdfPreview::take_output, this,
-                                                         layout.page_width * kPointsPerInch,
-                                                         layout.page_length * kPointsPerInch);
+                                                         paper.width * kPointsPerInch,
+                                                         paper.length * kPointsPerInch);
     cr_ = draw_.cairo_create(surface_);
     cairo_font_options_t* options = draw_.cairo_font_options_create();
     draw_.cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -129,7 +131,7 @@ class PdfPreview : public Destination {
   // Draws the printer's page and closes it as a page of the PDF.
   bool emit_page() {
     const PrintedPage& page = printed_page(printer_);
-    SheetSize sheet = preview_sheet(page);
+    SheetSize sheet = sheet_on_paper(preview_sheet(page), paper_);
     draw_.cairo_pdf_surface_set_size(surface_, sheet.width * kPointsPerInch,
                                      sheet.length * kPointsPerInch);
     draw_printed_page(cr_, fonts_, page);
@@ -141,6 +143,7 @@ class PdfPreview : public Destination {
   const DrawingLibrary& draw_;
   std::unique_ptr<Destination> file_;
   PreviewFonts fonts_;
+  Paper paper_;  // the paper in the printer's tray
   VirtualPrinter printer_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
@@ -158,30 +161,38 @@ bool names_pdf_preview(const std::string& name) {
 namespace {
 
 // The fonts first, so that nothing is created when they are missing; then
-// what the PDF goes to, opened by |open_sink|.
+// what the PDF goes to, opened by |open_sink|, which tells the default paper
+// of a spooler's queue; without one the paper is the system's.
 template <typename OpenSink>
 std::unique_ptr<Destination> open_rendering(const PreviewLayout& layout, std::string& reason,
                                             OpenSink open_sink) {
   PreviewFonts fonts;
   if (!load_preview_fonts(fonts, reason)) return nullptr;
-  std::unique_ptr<Destination> sink = open_sink();
+  SpoolerPaper queue_paper;
+  std::unique_ptr<Destination> sink = open_sink(queue_paper);
   if (sink == nullptr) {
     release_preview_fonts(fonts);
     return nullptr;
   }
-  return std::make_unique<PdfPreview>(std::move(sink), layout, std::move(fonts));
+  Paper paper = queue_paper.width > 0 && queue_paper.length > 0
+                    ? paper_of_media(queue_paper.width, queue_paper.length)
+                    : system_paper(paper_sources());
+  return std::make_unique<PdfPreview>(std::move(sink), layout, paper, std::move(fonts));
 }
 
 }  // namespace
 
 std::unique_ptr<Destination> open_pdf_preview(const std::string& path, const PreviewLayout& layout,
                                               std::string& reason) {
-  return open_rendering(layout, reason,
-                        [&] { return open_system_destination(path, path, reason); });
+  return open_rendering(layout, reason, [&](SpoolerPaper&) {
+    return open_system_destination(path, path, "", reason);
+  });
 }
 
 std::unique_ptr<Destination> open_pdf_document(const std::string& name, const std::string& title,
+                                               const std::string& options,
                                                const PreviewLayout& layout, std::string& reason) {
-  return open_rendering(layout, reason,
-                        [&] { return open_document_destination(name, title, reason); });
+  return open_rendering(layout, reason, [&](SpoolerPaper& paper) {
+    return open_document_destination(name, title, options, paper, reason);
+  });
 }

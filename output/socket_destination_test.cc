@@ -28,7 +28,8 @@ TEST(SocketDestination, DeliversEveryByteAndEndsCleanly) {
   TestListener printer;
   ASSERT_NE(printer.port(), 0);
   std::string reason;
-  std::unique_ptr<Destination> sink = open_system_destination(address(printer.port()), "t", reason);
+  std::unique_ptr<Destination> sink =
+      open_system_destination(address(printer.port()), "t", "", reason);
   ASSERT_NE(sink, nullptr) << reason;
   const std::string bytes = big_listing();
   for (size_t at = 0; at < bytes.size(); at += 256 * 1024) {
@@ -43,7 +44,7 @@ TEST(SocketDestination, SchemeInAnyCaseAndATrailingSlash) {
   TestListener printer;
   std::string reason;
   std::unique_ptr<Destination> sink = open_system_destination(
-      "SOCKET://127.0.0.1:" + std::to_string(printer.port()) + "/", "t", reason);
+      "SOCKET://127.0.0.1:" + std::to_string(printer.port()) + "/", "t", "", reason);
   ASSERT_NE(sink, nullptr) << reason;
   EXPECT_TRUE(sink->write("\x1b@abc\r\n"));
   EXPECT_TRUE(sink->finish()) << sink->reason;
@@ -56,7 +57,8 @@ TEST(SocketDestination, SchemeInAnyCaseAndATrailingSlash) {
 TEST(SocketDestination, ListenerThatClosesEarlyIsAWriteFailure) {
   TestListener printer(/*close_after=*/1000);
   std::string reason;
-  std::unique_ptr<Destination> sink = open_system_destination(address(printer.port()), "t", reason);
+  std::unique_ptr<Destination> sink =
+      open_system_destination(address(printer.port()), "t", "", reason);
   ASSERT_NE(sink, nullptr) << reason;
   const std::string bytes = big_listing();
   bool written = true;
@@ -78,7 +80,8 @@ TEST(SocketDestination, AddressesThatCannotBeReached) {
     closed_port = gone.port();
     // Connect once so that the listener's thread ends.
     std::string reason;
-    std::unique_ptr<Destination> sink = open_system_destination(address(gone.port()), "t", reason);
+    std::unique_ptr<Destination> sink =
+        open_system_destination(address(gone.port()), "t", "", reason);
     ASSERT_NE(sink, nullptr);
     sink->finish();
   }
@@ -94,7 +97,7 @@ TEST(SocketDestination, AddressesThatCannotBeReached) {
   };
   for (const auto& c : cases) {
     std::string reason;
-    EXPECT_EQ(open_system_destination(c.name, "t", reason), nullptr) << c.name;
+    EXPECT_EQ(open_system_destination(c.name, "t", "", reason), nullptr) << c.name;
     EXPECT_EQ(reason, c.reason) << c.name;
   }
 }
@@ -103,7 +106,7 @@ TEST(SocketDestination, Ipv6LiteralWithPort) {
   std::string reason;
   // Nothing listens on port 1 of the loopback address; what matters is that
   // the address was understood and tried.
-  EXPECT_EQ(open_system_destination("socket://[::1]:1", "t", reason), nullptr);
+  EXPECT_EQ(open_system_destination("socket://[::1]:1", "t", "", reason), nullptr);
   EXPECT_TRUE(reason.rfind("::1:1: ", 0) == 0) << reason;
 }
 

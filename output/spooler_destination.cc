@@ -10,9 +10,11 @@
 std::unique_ptr<Destination> open_spooler_destination(const std::string& name,
                                                       const std::string& queue,
                                                       const std::string& title,
-                                                      SpoolerDocument document, std::string& reason,
-                                                      bool& fall_back) {
-  SpoolerJobHandle job = start_spooler_job(name, queue, title, document, reason, fall_back);
+                                                      const std::string& options,
+                                                      SpoolerDocument document, SpoolerPaper* paper,
+                                                      std::string& reason, bool& fall_back) {
+  SpoolerJobHandle job =
+      start_spooler_job(name, queue, title, options, document, paper, reason, fall_back);
   if (job == nullptr) return nullptr;
   return std::make_unique<ConfirmedDestination<SpoolerJobHandle, spooler_job_write,
                                                spooler_job_flush, spooler_job_finish>>(

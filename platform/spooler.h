@@ -16,14 +16,26 @@ enum class SpoolerDocument {
   kPdf,  // a PDF document, which the spooler converts for the printer
 };
 
+// The paper that a queue prints on when a job asks for none, in hundredths of
+// a millimetre as the spooler measures media; 0 by 0 when the queue names
+// none (a raw queue).
+struct SpoolerPaper {
+  int width = 0;
+  int length = 0;
+};
+
 // Creates a job on |queue| (when |queue| is empty, the queue that PRINTER or
-// LPDEST names, else the spooler's default queue), titled |title|, and starts
+// LPDEST names, else the spooler's default queue), titled |title|, with the
+// job options |options| in the spooler's own syntax ("number-up=2
+// sides=two-sided-long-edge"), which only the spooler checks, and starts
 // its one document of kind |document|; |name| is the destination as the user
-// gave it, for notices. Null when it cannot, with the spooler's answer in |reason|.
+// gave it, for notices. With |paper|, the queue's default paper is asked and
+// put there. Null when it cannot, with the spooler's answer in |reason|.
 // |fall_back| tells that no spooler answered, or that it has no default
 // queue and none was named, so that a caller may try a device instead.
 SpoolerJobHandle start_spooler_job(const std::string& name, const std::string& queue,
-                                   const std::string& title, SpoolerDocument document,
+                                   const std::string& title, const std::string& options,
+                                   SpoolerDocument document, SpoolerPaper* paper,
                                    std::string& reason, bool& fall_back);
 
 // Hands |bytes| on to the job. Each call leaves the reason of the job's first

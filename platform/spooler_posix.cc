@@ -27,10 +27,12 @@ namespace {
   X(cupsDoRequest)                \
   X(cupsEncryption)               \
   X(cupsFreeDests)                \
+  X(cupsFreeOptions)              \
   X(cupsGetNamedDest)             \
   X(cupsGetResponse)              \
   X(cupsLastError)                \
   X(cupsLastErrorString)          \
+  X(cupsParseOptions)             \
   X(cupsServer)                   \
   X(cupsStartDocument)            \
   X(cupsUser)                     \
@@ -42,12 +44,19 @@ namespace {
   X(httpSetTimeout)               \
   X(ippAddInteger)                \
   X(ippAddString)                 \
+  X(ippAddStrings)                \
   X(ippDelete)                    \
   X(ippFindAttribute)             \
+  X(ippGetCollection)             \
   X(ippGetInteger)                \
   X(ippGetStatusCode)             \
+  X(ippGetString)                 \
   X(ippNewRequest)                \
-  X(ippPort)
+  X(ippPort)                      \
+  X(pwgMediaForLegacy)            \
+  X(pwgMediaForPPD)               \
+  X(pwgMediaForPWG)               \
+  X(pwgMediaForSize)
 
 struct SpoolerLibrary {
   VESK_SPOOLER_FUNCTIONS(VESK_FUNCTION_POINTER)
@@ -230,6 +239,65 @@ ipp_status_t ask_for_queue(const SpoolerLibrary& cups, http_t* http, SpoolerWait
   ipp_status_t status = cups.ippGetStatusCode(response);
   cups.ippDelete(response);
   return status;
+}
+
+// The whole number |name| of |collection|, 0 when it has none.
+int collection_integer(const SpoolerLibrary& cups, ipp_t* collection, const char* name) {
+  ipp_attribute_t* found =
+      collection != nullptr ? cups.ippFindAttribute(collection, name, IPP_TAG_INTEGER) : nullptr;
+  return found != nullptr ? cups.ippGetInteger(found, 0) : 0;
+}
+
+// The collection |name| of |collection|, null when it has none.
+ipp_t* member_collection(const SpoolerLibrary& cups, ipp_t* collection, const char* name) {
+  ipp_attribute_t* found = collection != nullptr
+                               ? cups.ippFindAttribute(collection, name, IPP_TAG_BEGIN_COLLECTION)
+                               : nullptr;
+  return found != nullptr ? cups.ippGetCollection(found, 0) : nullptr;
+}
+
+// The paper that |queue| prints on by default: the size of its
+// media-col-default, else the media its media-default names, each looked up
+// in the spooler's own table of media (so that a driver's 20990 by 29704 is
+// A4, and "A4" or "iso_a4_210x297mm" its size). None when the queue names
+// neither, as a raw queue does. The question goes on the connection, so that
+// it waits no longer than every other request.
+SpoolerPaper queue_paper(const SpoolerLibrary& cups, http_t* http, SpoolerWait& wait,
+                         const std::string& queue) {
+  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  const std::string uri = "ipp://localhost/printers/" + queue;
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                    cups.cupsUser());
+  static const char* const kWanted[] = {"media-col-default", "media-default"};
+  cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
+                     nullptr, kWanted);
+  expect_answer(wait);
+  ipp_t* response = cups.cupsDoRequest(http, request, "/");
+  SpoolerPaper paper;
+  if (response == nullptr) return paper;
+  pwg_media_t* media = nullptr;
+  ipp_attribute_t* col =
+      cups.ippFindAttribute(response, "media-col-default", IPP_TAG_BEGIN_COLLECTION);
+  ipp_t* size = member_collection(cups, col != nullptr ? cups.ippGetCollection(col, 0) : nullptr,
+                                  "media-size");
+  int width = collection_integer(cups, size, "x-dimension");
+  int length = collection_integer(cups, size, "y-dimension");
+  if (width > 0 && length > 0) media = cups.pwgMediaForSize(width, length);
+  ipp_attribute_t* named =
+      media == nullptr ? cups.ippFindAttribute(response, "media-default", IPP_TAG_ZERO) : nullptr;
+  const char* name = named != nullptr ? cups.ippGetString(named, 0, nullptr) : nullptr;
+  if (name != nullptr) {
+    media = cups.pwgMediaForPWG(name);
+    if (media == nullptr) media = cups.pwgMediaForLegacy(name);
+    if (media == nullptr) media = cups.pwgMediaForPPD(name);
+  }
+  if (media != nullptr && media->width > 0 && media->length > 0) {
+    paper.width = media->width;
+    paper.length = media->length;
+  }
+  cups.ippDelete(response);
+  return paper;
 }
 
 // The job a signal cancels: the one being opened or written.
@@ -432,7 +500,8 @@ bool spooler_job_finish(SpoolerJob& job, std::string& reason) {
 }
 
 SpoolerJobHandle start_spooler_job(const std::string& name, const std::string& queue,
-                                   const std::string& title, SpoolerDocument document,
+                                   const std::string& title, const std::string& options,
+                                   SpoolerDocument document, SpoolerPaper* paper,
                                    std::string& reason, bool& fall_back) {
   fall_back = false;
   const SpoolerLibrary* library = spooler_library(reason);
@@ -492,8 +561,18 @@ SpoolerJobHandle start_spooler_job(const std::string& name, const std::string& q
     cups.cupsFreeDests(1, dest);
   }
 
+  if (paper != nullptr) {
+    *paper = queue_paper(cups, http, *wait, found);
+    if (wait->timed_out) return give_up(kNoAnswer);
+  }
+
+  // The options go with the job as the spooler's own commands send them; an
+  // option it refuses is a job it refuses.
+  cups_option_t* parsed = nullptr;
+  int option_count = cups.cupsParseOptions(options.c_str(), 0, &parsed);
   expect_answer(*wait);
-  int job = cups.cupsCreateJob(http, found.c_str(), title.c_str(), 0, nullptr);
+  int job = cups.cupsCreateJob(http, found.c_str(), title.c_str(), option_count, parsed);
+  cups.cupsFreeOptions(option_count, parsed);
   if (job <= 0) return give_up(spooler_reason(cups, http, *wait));
   watch_job(cups, name, found, job);
   // Printer bytes are marked raw, so that no filter on the spooler changes

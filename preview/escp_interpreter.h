@@ -14,7 +14,7 @@
 
 // The paper and character set that the run implies.
 struct PreviewLayout {
-  double page_width = 8.5;    // inches
+  double page_width = 8.5;    // inches: what the lines of the layout need
   double page_length = 11.0;  // inches; the form length after a reset
   // The glyphs of the bytes 128 to 255 in the graphics character table, as 128
   // Unicode code points; empty means code page 437.

@@ -156,3 +156,14 @@ SheetSize sheet_for(const PrintedPage& page, int type_depth) {
   sheet.length = inches * sheet.scale;
   return sheet;
 }
+
+SheetSize sheet_on_paper(const SheetSize& sheet, const Paper& paper) {
+  SheetSize on_paper = sheet;
+  // sheet_for keeps as much blank beside the widest line on the right as on
+  // its left; on paper the text only has to end within the paper's edge.
+  if (sheet.width - kLeftEdge * sheet.scale <= paper.width) {
+    on_paper.width = std::min(paper.width, kLargestSheet);
+  }
+  on_paper.length = std::max(sheet.length, std::min(paper.length, kLargestSheet));
+  return on_paper;
+}

@@ -39,7 +39,7 @@ struct PrintedRun {
 };
 
 struct PrintedPage {
-  double width = 8.5;                // inches: the least width of the paper
+  double width = 8.5;                // inches: the least width of its sheet
   int length = 11 * kVerticalUnits;  // vertical units: the form length
   std::vector<PrintedRun> runs;
 
@@ -85,6 +85,19 @@ constexpr double kLargestSheet = 200;  // inches
 // |type_depth| is how far the type of a line reaches below its top, in
 // vertical units: the sheet is long enough for the lowest line's type.
 SheetSize sheet_for(const PrintedPage& page, int type_depth);
+
+// The paper in the printer's tray, inches as it measures (Letter unless
+// told otherwise).
+struct Paper {
+  double width = 8.5;
+  double length = 11;
+};
+
+// |sheet|, which sheet_for made, on |paper|: the page sits at the paper's top
+// left. The sheet is the paper wherever the page fits on it; a page longer
+// than the paper makes the sheet as long, and text that reaches past the
+// paper's right edge makes it as wide as sheet_for has it.
+SheetSize sheet_on_paper(const SheetSize& sheet, const Paper& paper);
 
 // What every virtual printer does with its page. |P| is a printer record
 // with a |page|, its |layout|, a |form_length| and a |page_ready| flag.

@@ -70,4 +70,44 @@ TEST(PrintedPage, TheSheetHoldsTheWidestLineAndIsScaledPast200Inches) {
   }
 }
 
+// The page sits at the top left of the paper in the tray; what does not fit
+// on it makes the sheet larger.
+TEST(PrintedPage, TheSheetIsThePaperUnlessThePageNeedsMore) {
+  const Paper a4{210 / 25.4, 297 / 25.4};
+  const Paper a5{148 / 25.4, 210 / 25.4};
+  struct Case {
+    const char* what;
+    SheetSize needed;  // what sheet_for made
+    Paper paper;
+    double width, length;
+  } cases[] = {
+      {"80 columns and the left edge fit on A4", {8.5, 11, 1}, a4, 210 / 25.4, 297 / 25.4},
+      {"Letter on Letter", {8.5, 11, 1}, Paper{}, 8.5, 11},
+      {"a short form on Letter", {8.5, 8.25, 1}, Paper{}, 8.5, 11},
+      {"132 columns", {13.7, 11, 1}, a4, 13.7, 297 / 25.4},
+      {"a 14-inch form", {8.5, 14, 1}, a4, 210 / 25.4, 14},
+      {"a narrow layout on A5", {4.5, 6, 1}, a5, 148 / 25.4, 210 / 25.4},
+      {"80 columns on A5", {8.5, 11, 1}, a5, 8.5, 11},
+      {"text that ends a hair inside the paper",
+       {8.5 + 1e-3, 11, 1},
+       Paper{8.25 + 1e-3, 11},
+       8.25 + 1e-3,
+       11},
+      {"text that ends a hair outside it", {8.5 + 1e-3, 11, 1}, Paper{8.25, 11}, 8.5 + 1e-3, 11},
+      {"a page scaled to the largest sheet", {200, 100, 0.5}, a4, 200, 100},
+      {"a sheet as wide as the blank allows at half scale",
+       {8.5, 11, 0.5},
+       Paper{8.375, 11},
+       8.375,
+       11},
+      {"paper larger than a PDF page", {8.5, 11, 1}, Paper{300, 300}, 200, 200},
+  };
+  for (const Case& c : cases) {
+    SheetSize sheet = sheet_on_paper(c.needed, c.paper);
+    EXPECT_NEAR(sheet.width, c.width, 1e-9) << c.what;
+    EXPECT_NEAR(sheet.length, c.length, 1e-9) << c.what;
+    EXPECT_EQ(sheet.scale, c.needed.scale) << c.what;
+  }
+}
+
 }  // namespace

@@ -36,12 +36,14 @@ bool keyword_matches(std::string_view token, std::string_view keyword, size_t co
 
 // One line of the keyword table: the keyword, how many of its characters are
 // compared, and the control string it sets (none for "Destination"); a name
-// keyword takes the first token of its value as it stands.
+// keyword takes the first token of its value as it stands, a text keyword
+// every token up to a lone *.
 struct KeywordEntry {
   std::string_view keyword;
   size_t count;
   std::string* member;
   bool name = false;
+  bool text = false;
 };
 
 // The first entry whose keyword matches |token|, in the order of comparison;
@@ -85,6 +87,7 @@ const KeywordEntry* find_keyword(std::string_view token) {
       {"CODEPAGE", 12, &d.code_page, true},
       {"LANGUAGE", 12, &d.language_name, true},
       {"DOCUMENT", 12, &d.document_name, true},
+      {"OPTIONS", 12, &d.options, false, true},
   };
   for (const KeywordEntry& entry : kTable) {
     if (keyword_matches(token, entry.keyword, entry.count)) return &entry;
@@ -104,6 +107,20 @@ std::string_view next_token(std::string_view text, size_t& pos) {
   if (end == std::string_view::npos) end = text.size();
   pos = end;
   return text.substr(start, end - start);
+}
+
+// The tokens of |value| up to a lone * (which ends every value), with what
+// stands between them, as the file has it.
+std::string_view text_value(std::string_view value) {
+  size_t pos = 0;
+  size_t start = std::string_view::npos;
+  size_t end = 0;
+  for (std::string_view token = next_token(value, pos); !token.empty() && token != "*";
+       token = next_token(value, pos)) {
+    if (start == std::string_view::npos) start = pos - token.size();
+    end = pos;
+  }
+  return start == std::string_view::npos ? std::string_view() : value.substr(start, end - start);
 }
 
 // The low 8 bits of the integer that |digits| spells in |base|: an optional
@@ -250,6 +267,8 @@ int read_printer_definition() {
     if (entry->name) {
       size_t pos = 0;
       *entry->member = std::string(next_token(rest, pos));
+    } else if (entry->text) {
+      *entry->member = std::string(text_value(rest));
     } else if (entry->member != nullptr) {
       parse_control_string(*entry->member, rest);
     } else {

@@ -48,6 +48,10 @@ struct PrinterDefinition {
   std::string document_name;
   PrinterLanguage language = LANGUAGE_ESCP;
   DocumentType document = DOCUMENT_STREAM;
+  // OPTIONS: the options of every spooler job, in the spooler's own syntax
+  // ("number-up=2 sides=two-sided-long-edge"), as the file has them up to a
+  // lone *. Not a control string; other destinations have no use for it.
+  std::string options;
 };
 
 extern PrinterDefinition printer_definition;

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_support/scratch_directory.h"
 #include "settings/settings.h"
+#include "test_support/scratch_directory.h"
 
 namespace {
 
@@ -280,6 +280,39 @@ TEST_F(DefinitionFileTest, UnknownCodePageIsReported) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "\nUnknown code page CP9999X in printer definition file\n");
   EXPECT_FALSE(code_page_is_open(code_page));
+}
+
+// OPTIONS keeps its value as the spooler's syntax has it, up to a lone *.
+TEST_F(DefinitionFileTest, OptionsAreTheSpoolersOwnText) {
+  struct {
+    std::string text;
+    std::string options;
+  } const cases[] = {
+      {"OPTIONS number-up=2 orientation-requested=4 sides=two-sided-long-edge\n",
+       "number-up=2 orientation-requested=4 sides=two-sided-long-edge"},
+      {"options\tmedia=A4   sides=one-sided  * one page a sheet\r\n", "media=A4   sides=one-sided"},
+      {"OPTIONS page-label='two words' number-up=4\n", "page-label='two words' number-up=4"},
+      // A * inside a token is the spooler's, not a comment.
+      {"OPTIONS page-ranges=1-2 job-name=*a*\n", "page-ranges=1-2 job-name=*a*"},
+      {"OPTIONS * nothing but a comment\n", ""},
+      {"OPTIONS\n", ""},
+      {"OPTION number-up=2\n", ""},
+      {"OPTIONSX number-up=2\n", ""},
+      {" OPTIONS number-up=2\n", ""},
+      // The last line wins, as for every keyword.
+      {"OPTIONS number-up=2\nOPTIONS sides=one-sided\n", "sides=one-sided"},
+      {"OPTIONS number-up=2\nOPTIONS\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    printer_definition = PrinterDefinition{};
+    ASSERT_EQ(read(c.text), 0);
+    EXPECT_EQ(printer_definition.options, c.options);
+    for (const auto& [keyword, value] : all_strings(printer_definition)) {
+      EXPECT_EQ(value, "") << keyword;
+    }
+    EXPECT_EQ(settings.destination, "PRN");
+  }
 }
 
 }  // namespace

@@ -53,9 +53,10 @@ double inches(const std::string& text, int per_inch) {
   return in_inches || per_inch <= 0 ? value : value / per_inch;
 }
 
-// The paper of a preview: the run's page length, and a width that holds the
+// The page of a preview: the run's page length, and a width that holds the
 // left margin and the line length beside the quarter-inch edges. A PDF page
-// is at most 200 inches long or wide.
+// is at most 200 inches long or wide. The paper it goes on (the sheet) is
+// the destination's to choose.
 PreviewLayout preview_layout() {
   PreviewLayout layout;
   layout.language = printer_definition.language;
@@ -63,7 +64,7 @@ PreviewLayout preview_layout() {
   if (length > 0) layout.page_length = length < 200 ? length : 200;
   double width = 2 * kLeftEdge + inches(settings.left_margin, settings.pitch) +
                  inches(settings.line_length, settings.pitch);
-  if (width > layout.page_width) layout.page_width = width < 200 ? width : 200;
+  if (width > 0) layout.page_width = width < 200 ? width : 200;
   // The bytes 128 to 255 show in the definition's code page; a byte that it
   // leaves without a printable character shows as a blank cell.
   std::array<char32_t, 128> glyphs;
@@ -103,13 +104,13 @@ bool open_run_destination(PrinterStream& printer, const std::string& title) {
   }
   const bool document = printer_definition.document == DOCUMENT_PDF;
   if (!document && !names_pdf_preview(settings.destination)) {
-    return open_destination(settings.destination, printer, title);
+    return open_destination(settings.destination, printer, title, printer_definition.options);
   }
   std::string reason;
   std::unique_ptr<Destination> sink =
       document
           ? open_pdf_document(settings.destination, title.empty() ? settings.destination : title,
-                              preview_layout(), reason)
+                              printer_definition.options, preview_layout(), reason)
           : open_pdf_preview(settings.destination, preview_layout(), reason);
   if (sink == nullptr) {
     printer.reason = reason;  // the run driver reports it

@@ -143,6 +143,7 @@ TEST(ShippedDefinitions, LanguageAndCodePage) {
       {"proprinter.def", LANGUAGE_PROPRINTER, "CP437", DOCUMENT_STREAM},
       {"plain.def", LANGUAGE_TEXT, "", DOCUMENT_STREAM},
       {"pdf.def", LANGUAGE_ESCP, "CP437", DOCUMENT_PDF},
+      {"pdf-2up.def", LANGUAGE_ESCP, "CP437", DOCUMENT_PDF},
   };
   for (const auto& c : cases) {
     PrinterDefinition d = read_shipped(c.name);
@@ -151,6 +152,44 @@ TEST(ShippedDefinitions, LanguageAndCodePage) {
     EXPECT_EQ(d.code_page, c.code_page) << c.name;
     EXPECT_EQ(d.document, c.document) << c.name;
   }
+}
+
+// pdf-2up.def is pdf.def with the spooler's options for two pages a sheet,
+// landscape, both sides; every other line of the two is the same.
+TEST(ShippedDefinitions, PdfTwoUpIsPdfWithTheSpoolersOptions) {
+  PrinterDefinition pdf = read_shipped("pdf.def");
+  PrinterDefinition two_up = read_shipped("pdf-2up.def");
+  EXPECT_EQ(pdf.options, "");
+  EXPECT_EQ(two_up.options, "number-up=2 orientation-requested=4 sides=two-sided-long-edge");
+  for (std::string PD::*member : {&PD::init,
+                                  &PD::restore,
+                                  &PD::double_strike_on,
+                                  &PD::double_strike_off,
+                                  &PD::compressed_on,
+                                  &PD::compressed_off,
+                                  &PD::cpi_10,
+                                  &PD::cpi_12,
+                                  &PD::cpi_15,
+                                  &PD::cpi_17,
+                                  &PD::cpi_20,
+                                  &PD::lpi_6,
+                                  &PD::lpi_8,
+                                  &PD::bold_on,
+                                  &PD::bold_off,
+                                  &PD::italic_on,
+                                  &PD::italic_off,
+                                  &PD::underscore_on,
+                                  &PD::underscore_off,
+                                  &PD::highlight_on,
+                                  &PD::highlight_off,
+                                  &PD::nlq,
+                                  &PD::draft,
+                                  &PD::code_page,
+                                  &PD::language_name,
+                                  &PD::document_name}) {
+    EXPECT_EQ(two_up.*member, pdf.*member);
+  }
+  EXPECT_EQ(two_up.font, pdf.font);
 }
 
 }  // namespace

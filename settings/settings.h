@@ -21,6 +21,7 @@ enum : uint8_t {
   STYLE_CONTROL_CODES = 0x04,
   STYLE_COMPRESSED = 0x08,
   STYLE_DOUBLE_STRIKE = 0x10,
+  STYLE_NUMBERS_PER_FILE = 0x20,  // /RN: each file's line numbers start at 1
 };
 
 // date_rule

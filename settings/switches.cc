@@ -148,6 +148,10 @@ int parse_switch(const std::string& text) {
     case 'N':
       settings.style_flags |= STYLE_LINE_NUMBERS;
       return 0;
+    case 'R':
+      if (third != 'N') return 1;
+      settings.style_flags |= STYLE_NUMBERS_PER_FILE;
+      return 0;
     case 'P':
       if (third == 'A') return 0;
       if (third == 'D') return set_text_after_colon(text, upper, settings.destination);

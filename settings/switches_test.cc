@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "test_support/scratch_directory.h"
 #include "settings/dates.h"
 #include "settings/settings.h"
+#include "test_support/scratch_directory.h"
 
 namespace {
 
@@ -103,6 +103,12 @@ TEST_F(SwitchTest, FlagAndNumberSwitches) {
       {"XN", 0, 0, STYLE_LINE_NUMBERS, 10, 6, 0},
       {"/NUMBERS", 0, 0, STYLE_LINE_NUMBERS, 10, 6, 0},
       {"/hc", 0, 0, STYLE_HIGHLIGHT_COMMENTS, 10, 6, 0},
+      {"/RN", 0, 0, STYLE_NUMBERS_PER_FILE, 10, 6, 0},
+      {"-rn", 0, 0, STYLE_NUMBERS_PER_FILE, 10, 6, 0},
+      {"/RNX", 0, 0, STYLE_NUMBERS_PER_FILE, 10, 6, 0},
+      {"/R", 1, 0, 0, 10, 6, 0},
+      {"/RX", 1, 0, 0, 10, 6, 0},
+      {"/R:N", 1, 0, 0, 10, 6, 0},
       {"/HD", 0, RUN_HEADER, 0, 10, 6, 0},
       {"/HX", 1, 0, 0, 10, 6, 0},
       {"/CP", 0, 0, STYLE_COMPRESSED, 10, 6, 0},

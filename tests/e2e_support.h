@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -113,6 +114,20 @@ inline std::string crlf(const std::string& text) {
     out += c;
   }
   return out;
+}
+
+// The size of every page that the report of `pdfinfo -f 1 -l N` lists
+// ("595.276 x 841.89 pts (A4)"), each size once.
+inline std::set<std::string> pdf_page_sizes(const std::string& pdfinfo_report) {
+  std::istringstream in(pdfinfo_report);
+  std::string line;
+  std::set<std::string> sizes;
+  while (std::getline(in, line)) {
+    size_t at = line.find(" size: ");
+    if (line.rfind("Page ", 0) != 0 || at == std::string::npos) continue;
+    sizes.insert(line.substr(line.find_first_not_of(' ', at + 7)));
+  }
+  return sizes;
 }
 
 }  // namespace e2e

@@ -66,12 +66,19 @@ class Preview : public e2e::ProgramTest {
     return read(".tool");
   }
 
-  // Prints |source| as a.c with |switches| into out.pdf.
-  void preview(const std::string& source, const std::string& switches) {
+  // Prints |source| as a.c with |switches| into out.pdf, on the paper that
+  // |environment| names (Letter, whatever this machine's paper is).
+  void preview(const std::string& source, const std::string& switches,
+               const std::string& environment = "PAPERSIZE=letter") {
     write("escp.def", kEscp);
     write("a.c", source);
-    RunResult result = run("a.c /PF:escp.def /PD:out.pdf " + switches);
+    RunResult result = run("a.c /PF:escp.def /PD:out.pdf " + switches, environment);
     ASSERT_EQ(result.status, 0) << result.out;
+  }
+
+  // The size of every page of out.pdf, each once.
+  std::set<std::string> page_sizes() {
+    return e2e::pdf_page_sizes(tool("pdfinfo -f 1 -l 10000 out.pdf"));
   }
 
   std::string info_line(const std::string& key) {
@@ -106,8 +113,8 @@ TEST_F(Preview, PagesAndTheirSizeFollowTheLayout) {
   } cases[] = {
       // 62 body lines a page at 6 lines per inch.
       {"", numbered_lines(63), "2", "612 x 792 pts (letter)"},
-      // 66 lines at 8 per inch are 8.25 inches.
-      {"/PL:66 /S8", numbered_lines(63), "2", "612 x 594 pts"},
+      // 66 lines at 8 per inch are 8.25 inches, at the top of the sheet.
+      {"/PL:66 /S8", numbered_lines(63), "2", "612 x 792 pts (letter)"},
       // 11 inches at 8 per inch hold 82 body lines.
       {"/S8", numbered_lines(82), "1", "612 x 792 pts (letter)"},
       // 132 columns at 10 per inch and the edges: 13.7 inches.
@@ -123,6 +130,40 @@ TEST_F(Preview, PagesAndTheirSizeFollowTheLayout) {
   // The text after the form feed stands at the top of the second page.
   std::string second = tool("pdftotext -f 2 -l 2 -layout out.pdf -");
   EXPECT_EQ(second.substr(0, second.find('\n')), "cd");
+}
+
+// The sheet is the system's paper: PAPERSIZE, else the file PAPERCONF
+// names, a name that is no paper's counting as unset. The page stands at its
+// top left; a longer page, or wider text, makes the sheet larger.
+TEST_F(Preview, TheSheetIsTheSystemsPaper) {
+  write("a4.conf", "# the paper of this machine\na4\n");
+  write("legal.conf", "legal\n");
+  const std::string a4 = "595.276 x 841.89 pts (A4)";
+  struct Case {
+    std::string environment;
+    std::string switches;
+    std::string size;
+  } cases[] = {
+      {"PAPERSIZE=a4", "", a4},
+      {"PAPERSIZE=A4 PAPERCONF=legal.conf", "", a4},
+      {"PAPERCONF=a4.conf", "", a4},
+      {"PAPERSIZE=foolscap PAPERCONF=legal.conf", "", "612 x 1008 pts"},
+      {"PAPERSIZE= PAPERCONF=a4.conf", "", a4},
+      {"PAPERSIZE=letter PAPERCONF=a4.conf", "", "612 x 792 pts (letter)"},
+      // 80 columns and the left edge fit on A4; 132 do not.
+      {"PAPERSIZE=a4", "/LL:80", a4},
+      {"PAPERSIZE=a4", "/LL:132", "986.4 x 841.89 pts"},
+      // A page of 14 inches on A4 paper.
+      {"PAPERSIZE=a4", "/PL:14i", "595.276 x 1008 pts"},
+      // A5 is narrower than 80 columns and shorter than 11 inches.
+      {"PAPERSIZE=a5", "", "612 x 792 pts (letter)"},
+      {"PAPERSIZE=a5", "/LL:50 /PL:48", "419.528 x 595.276 pts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment + " " + c.switches);
+    preview(numbered_lines(70), c.switches, c.environment);
+    EXPECT_EQ(page_sizes(), std::set<std::string>{c.size});
+  }
 }
 
 TEST_F(Preview, TextIsTheListingWithoutItsControlStrings) {

@@ -200,6 +200,47 @@ TEST_F(PrintRun, FormatsCommentsControlBytesTabsWrapsAndFormFeedsAcrossFiles) {
                                   "\n\n\n\n\n"));
 }
 
+// /RN starts each file's line numbers at 1, as a compiler numbers them;
+// without it they run on from file to file, and without /N it changes
+// nothing. It works from the VESK variable, and in log and list runs.
+TEST_F(PrintRun, LineNumbersPerFileWithRN) {
+  write("VESK.DEF", "* plain\n");
+  write("a.c", "a1\na2\n");
+  write("b.c", "b1\n");
+  write("c.c", "c1\nc2\n");
+  const std::string per_file = crlf("   1|a1\n   2|a2\n   1|b1\n   1|c1\n   2|c2\n");
+  const std::string run_on = crlf("   1|a1\n   2|a2\n   3|b1\n   4|c1\n   5|c2\n");
+  const std::string plain = crlf("a1\na2\nb1\nc1\nc2\n");
+  struct Case {
+    std::string args;
+    std::string environment;
+    std::string printed;
+  } cases[] = {
+      {"'*.c' /N /RN", "", per_file},
+      {"'*.c' /rn -n", "", per_file},
+      {"'*.c' /N", "", run_on},
+      {"'*.c' /RN", "", plain},
+      {"'*.c' /N", "VESK='/RN'", per_file},
+      {"'*.c'", "VESK='/N /RN'", per_file},
+      {"'*.c' /N /RN /LF:print.log", "", per_file},
+      {"/F:files.lst /N /RN", "", per_file},
+      {"/F:files.lst /N", "", run_on},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + " " + c.environment);
+    // Every file is new to the log and to the list at each run.
+    std::filesystem::remove(dir_ / "print.log");
+    write("files.lst", "a.c\nb.c\nc.c\n");
+    auto result = run(c.args + " /PL:1 /TM:0 /BM:0 /PD:out.prn", c.environment);
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(read("out.prn"), c.printed);
+  }
+  // Any other third character is an invalid switch.
+  auto result = run("a.c /RX /N /PD:out.prn", "", "n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, kBanner + "Invalid command line switch /RX\nContinue? (Y/N) \n");
+}
+
 TEST_F(PrintRun, WithoutArgumentsShowsTheUsageFileAndReadsNoSettings) {
   write("bin/VESK.USG", "first line\n\tsecond line\t\n");
   auto result = run("", "VESK='/F:x'");

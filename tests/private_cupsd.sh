@@ -3,7 +3,8 @@
 # directories under DIR, its own local socket DIR/cups.sock (point
 # CUPS_SERVER at it), no web interface, no browsing, and a test backend
 # "vesksink" that copies each job into the file its device address names
-# (vesksink:/abs/path) and the job's title into that name + ".title".
+# (vesksink:/abs/path), the job's title into that name + ".title" and the
+# job's options, as the spooler hands them to its backend, into ".options".
 # Touches nothing of the system's spooler.
 #
 #   private_cupsd.sh start DIR     start it and wait until it answers
@@ -33,6 +34,7 @@ start)
 [ $# -eq 0 ] && { echo 'direct vesksink "Unknown" "VESK test sink"'; exit 0; }
 out="${DEVICE_URI#vesksink:}"
 printf '%s' "$3" > "$out.title"
+printf '%s' "$5" > "$out.options"
 printf "%s" "${CONTENT_TYPE-}" > "$out.type"
 if [ $# -ge 6 ]; then cat "$6" > "$out.part"; else cat > "$out.part"; fi
 mv "$out.part" "$out"

@@ -12,8 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_support/test_listener.h"
 #include "tests/e2e_support.h"
@@ -83,6 +87,22 @@ std::string printed_names(const std::string& out) {
   return names;
 }
 
+// |text| with every |from| in it made |to|.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The driver of the queue "a4drv": the driver of "drv" with A4 for its
+// Letter, as PostScript sizes (the spooler makes 20990 by 29704 hundredths
+// of a millimetre of them), and a PDF passed on as it is.
+std::string a4_driver_ppd() {
+  std::string ppd = replaced(kDriverPpd, "text/plain 0 vesktestfilter", "application/pdf 0 -");
+  return replaced(replaced(ppd, "Letter", "A4"), "612 792", "595 842");
+}
+
 // What |command| writes on standard output.
 std::string shell_output(const std::string& command) {
   const std::string out = fs::temp_directory_path() / ("vesk-out-" + std::to_string(getpid()));
@@ -93,9 +113,11 @@ std::string shell_output(const std::string& command) {
 }
 
 // One private spooler for the whole suite, with the queues "raw" (no
-// driver), "dflt" (no driver, the default queue) and "drv" (with a driver).
-// Each queue's test backend copies its jobs to out/QUEUE.prn and their
-// titles to out/QUEUE.prn.title.
+// driver), "dflt" (no driver, the default queue), "drv" (with a driver),
+// "a4" (no driver, A4 its default media) and "a4drv" (a driver whose
+// default paper is A4). Each queue's test backend copies its jobs to
+// out/QUEUE.prn, their titles to out/QUEUE.prn.title and their options to
+// out/QUEUE.prn.options.
 class Spooler : public e2e::ProgramTest {
  protected:
   static void SetUpTestSuite() {
@@ -111,13 +133,18 @@ class Spooler : public e2e::ProgramTest {
     std::ofstream(root_ + "/lib/filter/vesktestfilter") << kDriverFilter;
     fs::permissions(root_ + "/lib/filter/vesktestfilter", fs::perms(0755));
     std::ofstream(root_ + "/driver.ppd") << kDriverPpd;
+    std::ofstream(root_ + "/a4driver.ppd") << a4_driver_ppd();
     std::string admin = "CUPS_SERVER='" + server() + "' lpadmin ";
     std::string log = " >> '" + root_ + "/start.log' 2>&1";
     ready_ = shell(admin + "-p raw -E -v 'vesksink:" + root_ + "/out/raw.prn'" + log) == 0 &&
              shell(admin + "-p dflt -E -v 'vesksink:" + root_ + "/out/dflt.prn'" + log) == 0 &&
              shell(admin + "-d dflt" + log) == 0 &&
              shell(admin + "-p drv -E -v 'vesksink:" + root_ + "/out/drv.prn' -P '" + root_ +
-                   "/driver.ppd'" + log) == 0;
+                   "/driver.ppd'" + log) == 0 &&
+             shell(admin + "-p a4 -E -v 'vesksink:" + root_ +
+                   "/out/a4.prn' -o media-default=iso_a4_210x297mm" + log) == 0 &&
+             shell(admin + "-p a4drv -E -v 'vesksink:" + root_ + "/out/a4drv.prn' -P '" + root_ +
+                   "/a4driver.ppd'" + log) == 0;
   }
 
   static void TearDownTestSuite() {
@@ -268,6 +295,138 @@ TEST_F(Spooler, PdfDocumentPrinterGetsAPdfJob) {
   EXPECT_TRUE(result.err.starts_with(
       "vesk: LPT2: a printer that takes PDF documents is never written as a device\n"))
       << result.err;
+}
+
+// The size of every page of the PDF |pdf|, each once.
+std::set<std::string> page_sizes(const std::string& pdf) {
+  return e2e::pdf_page_sizes(shell_output("pdfinfo -f 1 -l 10000 '" + pdf + "'"));
+}
+
+// A PDF job is drawn on its queue's default paper, named by media-default
+// or by the driver's media-col-default, whatever the system's paper; a
+// queue without one, a network printer and a file take the system's paper.
+TEST_F(Spooler, PdfIsDrawnOnTheQueuesPaperElseOnTheSystems) {
+  write("a4.conf", "a4\n");
+  const std::string a4 = "595.276 x 841.89 pts (A4)";
+  const std::string a5 = "419.528 x 595.276 pts";
+  const std::string letter = "612 x 792 pts (letter)";
+  struct Case {
+    std::string destination;
+    std::string environment;
+    std::string size;
+  } cases[] = {
+      {"CUPS:a4", "PAPERSIZE=letter", a4},
+      {"CUPS:a4drv", "PAPERSIZE=letter", a4},
+      {"PRN", "PRINTER=a4drv PAPERSIZE=letter", a4},
+      {"CUPS:raw", "PAPERSIZE=letter", letter},
+      {"CUPS:raw", "PAPERSIZE=a4", a4},
+      {"CUPS:raw", "PAPERSIZE=nosuch PAPERCONF=a4.conf", a4},
+      {"job.out", "PAPERSIZE=a4", a4},
+      {"job.out", "PAPERSIZE=letter", letter},
+      {"socket", "PAPERSIZE=a4", a4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination + " " + c.environment);
+    std::string destination = c.destination;
+    std::unique_ptr<TestListener> printer;
+    if (destination == "socket") {
+      printer = std::make_unique<TestListener>();
+      ASSERT_NE(printer->port(), 0);
+      destination = "socket://127.0.0.1:" + std::to_string(printer->port());
+    }
+    std::string queue = destination.starts_with("CUPS:") ? destination.substr(5) : "";
+    if (destination == "PRN") queue = "a4drv";
+    if (!queue.empty()) forget(queue);
+    auto result = run("'*.c' /HD /N /PF:pdf.def /PD:" + destination, env() + " " + c.environment);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    std::string pdf = printer != nullptr ? printer->received()
+                      : queue.empty()    ? read("job.out")
+                                         : delivered(queue);
+    ASSERT_TRUE(pdf.starts_with("%PDF-")) << pdf.substr(0, 16);
+    write("job.pdf", pdf);
+    EXPECT_EQ(page_sizes((dir_ / "job.pdf").string()), std::set<std::string>{c.size});
+  }
+  // Short lines on short pages fit on A5, which is then the sheet.
+  write("c.c", "int c;\n");
+  forget("raw");
+  ASSERT_EQ(run("c.c /LL:50 /PL:48 /PF:pdf.def /PD:CUPS:raw", env() + " PAPERSIZE=a5").status, 0);
+  write("job.pdf", delivered("raw"));
+  EXPECT_EQ(page_sizes((dir_ / "job.pdf").string()), std::set<std::string>{a5});
+}
+
+// The definition's OPTIONS go with every spooler job, raw or PDF, as the
+// spooler's own commands send them; an option the spooler refuses is a job
+// it refuses. A file never sees them.
+TEST_F(Spooler, OptionsOfTheDefinitionGoWithTheJob) {
+  write("plain.def", "* plain text\n");
+  write("twoup.def", "OPTIONS number-up=2 orientation-requested=4 * two pages a sheet\n");
+  write("bad.def", "OPTIONS sides=one-sided number-up=3\n");
+  const std::string plain = printed_to_file("'*.c' /PF:plain.def");
+  EXPECT_EQ(printed_to_file("'*.c' /PF:twoup.def"), plain);
+  struct Case {
+    std::string args;
+    std::string queue;
+    std::string environment;
+    std::vector<std::string> options;  // each among the job's options
+    std::string type;                  // the job's document format
+  } cases[] = {
+      {"'*.c' /PF:twoup.def /PD:CUPS:raw",
+       "raw",
+       "",
+       {"number-up=2", "orientation-requested=4"},
+       "application/vnd.cups-raw"},
+      {"'*.c' /PF:twoup.def",
+       "dflt",
+       "",
+       {"number-up=2", "orientation-requested=4"},
+       "application/vnd.cups-raw"},
+      {"'*.c' /HD /N /RN /PF:pdf-2up.def /PD:CUPS:raw",
+       "raw",
+       "",
+       {"number-up=2", "orientation-requested=4", "sides=two-sided-long-edge"},
+       "application/pdf"},
+      {"'*.c' /HD /N /RN /PF:pdf-2up.def /PD:PRN",
+       "raw",
+       "PRINTER=raw",
+       {"number-up=2", "orientation-requested=4", "sides=two-sided-long-edge"},
+       "application/pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    forget(c.queue);
+    auto result = run(c.args, env() + " " + c.environment);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    const std::string job = delivered(c.queue);
+    if (c.type == "application/pdf") {
+      EXPECT_TRUE(job.starts_with("%PDF-")) << job.substr(0, 16);
+    } else {
+      EXPECT_EQ(job, plain);
+    }
+    EXPECT_EQ(slurp(root_ + "/out/" + c.queue + ".prn.type"), c.type);
+    std::istringstream given(slurp(root_ + "/out/" + c.queue + ".prn.options"));
+    std::set<std::string> options{std::istream_iterator<std::string>(given),
+                                  std::istream_iterator<std::string>()};
+    for (const std::string& option : c.options) EXPECT_EQ(options.count(option), 1u) << option;
+  }
+  // Without OPTIONS the job asks for none of them.
+  forget("raw");
+  ASSERT_EQ(run("'*.c' /PF:plain.def /PD:CUPS:raw", env()).status, 0);
+  EXPECT_EQ(delivered("raw"), plain);
+  EXPECT_EQ(slurp(root_ + "/out/raw.prn.options").find("number-up"), std::string::npos);
+
+  for (const char* definition : {"bad.def", "pdf.def"}) {
+    SCOPED_TRACE(definition);
+    if (std::string(definition) == "pdf.def") {
+      write("bad.def",
+            slurp(std::string(VESK_SOURCE_DIR) + "/printers/pdf.def") + "OPTIONS number-up=3\n");
+    }
+    auto result = run("'*.c' /PF:bad.def /PD:CUPS:raw", env());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, kBanner + "          a.c\r\nDestination CUPS:raw could not be opened\n");
+    // Only the first line: a leak checker may add its report of the fonts after it.
+    EXPECT_TRUE(result.err.starts_with("vesk: CUPS:raw: Bad number-up value 3.\n")) << result.err;
+    EXPECT_EQ(queued(server()), "");
+  }
 }
 
 TEST_F(Spooler, ListRunTitlesTheJobWithTheListFile) {
