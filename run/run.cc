@@ -138,7 +138,7 @@ int search_run(RunState& run) {
       console_reason(entry.path, error_text(result.error));
       continue;
     }
-    if (result.outcome == FileOutcome::kFailed) return STATUS_DESTINATION_FAILED;
+    if (result.outcome == FileOutcome::kFailed) return result.status;
     console_write("Printed\n");
     if (log_run) record_printed(run, entry.name, result.timestamp);
     restore_printer(run.printer, run.header_template, run.footer_template, run.page_map);
