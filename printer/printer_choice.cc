@@ -156,6 +156,17 @@ bool exists(const std::string& path) {
   return path_identity(path, device, inode);
 }
 
+// Whether |path| is the device |device| (NUL and CON, whatever their names).
+bool is_character_device_of(const std::string& path, const std::string& device) {
+  uint64_t path_device = 0;
+  uint64_t path_inode = 0;
+  uint64_t device_device = 0;
+  uint64_t device_inode = 0;
+  return path_identity(path, path_device, path_inode) &&
+         path_identity(device, device_device, device_inode) && path_device == device_device &&
+         path_inode == device_inode;
+}
+
 // What the printer at the run's destination says it is, resolved as the
 // destination will be opened: PRN and LPT1 the spooler's queue when one
 // answers, else the parallel device, else the USB printer device.
@@ -201,8 +212,10 @@ PrinterReport ask_printer() {
     case DestinationKind::kFile:
       break;
   }
-  // A path into /dev names a device: a USB printer device says what it is.
-  if (name.starts_with("/dev/") && name != "/dev/null" && name != "/dev/tty") {
+  // A device named by its path may be a printer; a USB printer device says
+  // what it is.
+  if (is_character_device(name) && !is_character_device_of(name, "/dev/null") &&
+      !is_character_device_of(name, "/dev/tty")) {
     return device_report(name);
   }
   return report;

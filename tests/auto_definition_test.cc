@@ -72,6 +72,14 @@ TEST_F(AutoDefinition, FileGetsPlainTextAndPreviewDrawsAsThePdfDefinition) {
   EXPECT_EQ(chosen, printed(args + "/PF:plain.def /PD:out.prn"));
   EXPECT_EQ(chosen.find(kEsc), std::string::npos);
 
+  // NUL and CON hold no printer, by any name.
+  fs::create_symlink("/dev/null", dir_ / "null.lnk");
+  for (const char* name : {"NUL", "/dev/null", "null.lnk"}) {
+    const e2e::RunResult quiet = run(args + "/PD:" + name);
+    EXPECT_EQ(quiet.status, 0) << name;
+    EXPECT_EQ(quiet.err, "") << name;
+  }
+
   const std::string preview = printed(args + "/PD:out.pdf", "out.pdf");
   EXPECT_TRUE(preview.starts_with("%PDF-"));
   EXPECT_EQ(without_dates(preview),
