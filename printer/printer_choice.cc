@@ -156,15 +156,14 @@ bool exists(const std::string& path) {
   return path_identity(path, device, inode);
 }
 
-// Whether |path| is the device |device| (NUL and CON, whatever their names).
-bool is_character_device_of(const std::string& path, const std::string& device) {
-  uint64_t path_device = 0;
-  uint64_t path_inode = 0;
-  uint64_t device_device = 0;
-  uint64_t device_inode = 0;
-  return path_identity(path, path_device, path_inode) &&
-         path_identity(device, device_device, device_inode) && path_device == device_device &&
-         path_inode == device_inode;
+// Whether |path| and |other| name the same file (NUL and CON under any name).
+bool same_file(const std::string& path, const std::string& other) {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t other_device = 0;
+  uint64_t other_inode = 0;
+  return path_identity(path, device, inode) && path_identity(other, other_device, other_inode) &&
+         device == other_device && inode == other_inode;
 }
 
 // What the printer at the run's destination says it is, resolved as the
@@ -214,8 +213,7 @@ PrinterReport ask_printer() {
   }
   // A device named by its path may be a printer; a USB printer device says
   // what it is.
-  if (is_character_device(name) && !is_character_device_of(name, "/dev/null") &&
-      !is_character_device_of(name, "/dev/tty")) {
+  if (is_character_device(name) && !same_file(name, "/dev/null") && !same_file(name, "/dev/tty")) {
     return device_report(name);
   }
   return report;
