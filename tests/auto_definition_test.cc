@@ -3,9 +3,14 @@
 // for it prints exactly as when it is named with /PF:. The queues are those
 // of a private spooler (tests/private_cupsd.sh) whose drivers are compiled
 // from the spooler's own sample drivers and the generic PDF printer's.
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -172,6 +177,39 @@ TEST_F(AutoDefinition, NetworkPrinterIsToldToBeNamed) {
       "vesk: socket://127.0.0.1:1: the printer does not say what it is: printing with plain.def "
       "(name a definition with /PF:)\n"))
       << result.err;
+}
+
+// The question to a spooler that takes the connection and never answers
+// wakes on an ending signal, as every wait does; one that cannot be reached
+// knows nothing, and the destination's own failure follows.
+TEST_F(AutoDefinition, QuestionToTheSpoolerEndsOnASignal) {
+  const std::string mute = (dir_ / "mute.sock").string();
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(mute.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, mute.data(), mute.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  write(".script", "'" + binary_ +
+                       "' a.c /PD:CUPS:q1 > .stdout 2> .stderr & P=$!\n"
+                       "sleep 1; kill -TERM $P; wait $P; echo $? > .status\n");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(shell("cd '" + dir_.string() + "' && env -i PATH=/usr/bin:/bin CUPS_SERVER='" + mute +
+                  "' sh .script"),
+            0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  close(listener);
+  EXPECT_EQ(std::atoi(read(".status").c_str()), 128 + SIGTERM);
+  EXPECT_EQ(read(".stderr"), "");
+
+  const std::string nosuch = (dir_ / "nosuch.sock").string();
+  const e2e::RunResult result = run("a.c /PD:CUPS:q1", "CUPS_SERVER='" + nosuch + "'");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "vesk: CUPS:q1: the printer does not say what it is: printing with plain.def (name a "
+            "definition with /PF:)\nvesk: CUPS:q1: the print spooler at " +
+                nosuch + " does not answer: No such file or directory\n");
 }
 
 // The queues: the sample drivers' Epson 24-pin and 9-pin printers (no
