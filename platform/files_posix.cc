@@ -320,6 +320,11 @@ bool path_identity(const std::string& path, uint64_t& device, uint64_t& inode) {
   return true;
 }
 
+bool is_character_device(const std::string& path) {
+  struct stat info;
+  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
 bool text_file_identity(const TextFile& file, uint64_t& device, uint64_t& inode) {
   struct stat info;
   if (file.file == nullptr || fstat(fileno(file.file), &info) != 0) return false;

@@ -203,6 +203,17 @@ TEST_F(TextFileTest, IdentityTellsTheSameFileUnderAnyName) {
   EXPECT_FALSE(text_file_identity(file, device, inode));  // closed
 }
 
+TEST_F(TextFileTest, CharacterDeviceThroughALink) {
+  write("file.txt", "1\n");
+  std::filesystem::create_directory("dir");
+  std::filesystem::create_symlink("/dev/null", "null.lnk");
+  EXPECT_TRUE(is_character_device("/dev/null"));
+  EXPECT_TRUE(is_character_device("null.lnk"));
+  for (const char* name : {"file.txt", "dir", "missing", ""}) {
+    EXPECT_FALSE(is_character_device(name)) << name;
+  }
+}
+
 TEST_F(TextFileTest, ForUpdateNeedsAWritableFile) {
   write("log.txt", "x\n");
   TextFile file;

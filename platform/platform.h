@@ -169,6 +169,10 @@ uint64_t text_file_size(const TextFile& file);
 // when there is no such file.
 
 bool path_identity(const std::string& path, uint64_t& device, uint64_t& inode);
+
+// Whether |path| names a character device (a printer port, a terminal),
+// through links.
+bool is_character_device(const std::string& path);
 bool text_file_identity(const TextFile& file, uint64_t& device, uint64_t& inode);
 
 // The system's text for an error code that a call of this layer returned.

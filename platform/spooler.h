@@ -50,4 +50,25 @@ bool spooler_job_flush(SpoolerJob& job, std::string& reason);
 // bytes is cancelled, and that counts as done.
 bool spooler_job_finish(SpoolerJob& job, std::string& reason);
 
+// What a spooler queue says about the printer behind it.
+struct SpoolerPrinter {
+  std::string make_and_model;  // empty for a raw queue ("Local Raw Printer")
+  std::string device_uri;
+  std::string device_id;    // the IEEE 1284 device ID, empty when none
+  bool has_driver = false;  // false for a raw queue
+};
+
+// What became of the question to the spooler.
+enum class SpoolerAnswer {
+  kAnswered,   // |printer| holds the answer
+  kNoSpooler,  // no spooler answered, or none has a default queue and none was named
+  kUnknown,    // the question failed or was not answered in time
+};
+
+// Asks the spooler about |queue| ("QUEUE" or "QUEUE/INSTANCE"; when empty, the
+// queue that start_spooler_job would take), within the limits of a job's
+// requests. |name| is the destination as the user gave it, for notices.
+SpoolerAnswer ask_spooler_printer(const std::string& name, const std::string& queue,
+                                  SpoolerPrinter& printer);
+
 #endif  // VESK_PLATFORM_SPOOLER_H_

@@ -49,6 +49,7 @@ namespace {
   X(ippFindAttribute)             \
   X(ippGetCollection)             \
   X(ippGetInteger)                \
+  X(ippGetString)                 \
   X(ippGetStatusCode)             \
   X(ippGetString)                 \
   X(ippNewRequest)                \
@@ -595,4 +596,87 @@ SpoolerJobHandle start_spooler_job(const std::string& name, const std::string& q
   open->queue = found;
   open->job = job;
   return open;
+}
+
+namespace {
+
+// The text of the attribute |wanted| in |response|; empty when it has none.
+std::string attribute_text(const SpoolerLibrary& cups, ipp_t* response, const char* wanted) {
+  ipp_attribute_t* found = cups.ippFindAttribute(response, wanted, IPP_TAG_ZERO);
+  const char* text = found != nullptr ? cups.ippGetString(found, 0, nullptr) : nullptr;
+  return text != nullptr ? text : "";
+}
+
+// Asks for the printer of |queue| on |http|: its make and model, device
+// address and device ID.
+SpoolerAnswer ask_queue_printer(const SpoolerLibrary& cups, http_t* http, SpoolerWait& wait,
+                                const std::string& queue, SpoolerPrinter& printer) {
+  static const char* const kWanted[] = {"printer-make-and-model", "device-uri",
+                                        "printer-device-id"};
+  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  const std::string uri = "ipp://localhost/printers/" + queue;
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                    cups.cupsUser());
+  cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                     sizeof kWanted / sizeof kWanted[0], nullptr, kWanted);
+  expect_answer(wait);
+  ipp_t* response = cups.cupsDoRequest(http, request, "/");
+  if (response == nullptr) return SpoolerAnswer::kUnknown;
+  const bool found = cups.ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
+  if (found) {
+    printer.make_and_model = attribute_text(cups, response, "printer-make-and-model");
+    printer.device_uri = attribute_text(cups, response, "device-uri");
+    printer.device_id = attribute_text(cups, response, "printer-device-id");
+  }
+  cups.ippDelete(response);
+  if (!found) return SpoolerAnswer::kUnknown;
+  // A raw queue has no driver, and its make and model tell nothing of the
+  // printer.
+  printer.has_driver =
+      !printer.make_and_model.empty() && printer.make_and_model != "Local Raw Printer";
+  if (!printer.has_driver) printer.make_and_model.clear();
+  return SpoolerAnswer::kAnswered;
+}
+
+}  // namespace
+
+SpoolerAnswer ask_spooler_printer(const std::string& name, const std::string& queue,
+                                  SpoolerPrinter& printer) {
+  printer = SpoolerPrinter{};
+  std::string reason;
+  const SpoolerLibrary* library = spooler_library(reason);
+  if (library == nullptr) return SpoolerAnswer::kNoSpooler;
+  const SpoolerLibrary& cups = *library;
+  SpoolerWait wait;
+  wait.name = name;
+  // An ending signal wakes every wait below; there is no job to cancel yet.
+  watch_job(cups, "", 0);
+  http_t* http = connect_spooler(cups, wait);
+  if (http == nullptr) {
+    end_if_signalled();
+    unwatch_job();
+    return SpoolerAnswer::kNoSpooler;
+  }
+  SpoolerAnswer answer = SpoolerAnswer::kUnknown;
+  std::string wanted = queue.substr(0, queue.find('/'));
+  if (wanted.empty()) wanted = queue_from_environment();
+  if (wanted.empty()) {
+    expect_answer(wait);
+    cups_dest_t* dest = cups.cupsGetNamedDest(http, nullptr, nullptr);
+    if (dest != nullptr) {
+      wanted = dest->name;
+      cups.cupsFreeDests(1, dest);
+    } else if (!wait.timed_out && *noted_ending_signal() == 0) {
+      const ipp_status_t error = cups.cupsLastError();
+      if (error == IPP_STATUS_ERROR_NOT_FOUND || error <= IPP_STATUS_OK_CONFLICTING) {
+        answer = SpoolerAnswer::kNoSpooler;
+      }
+    }
+  }
+  if (!wanted.empty()) answer = ask_queue_printer(cups, http, wait, wanted, printer);
+  cups.httpClose(http);
+  end_if_signalled();
+  unwatch_job();
+  return answer;
 }

@@ -88,6 +88,7 @@ const KeywordEntry* find_keyword(std::string_view token) {
       {"LANGUAGE", 12, &d.language_name, true},
       {"DOCUMENT", 12, &d.document_name, true},
       {"OPTIONS", 12, &d.options, false, true},
+      {"AUTO", 12, nullptr, true},
   };
   for (const KeywordEntry& entry : kTable) {
     if (keyword_matches(token, entry.keyword, entry.count)) return &entry;
@@ -238,21 +239,27 @@ int parse_control_string(std::string& target, std::string_view value) {
   return static_cast<int>(bytes.size());
 }
 
-int read_printer_definition() {
+bool open_definition_file(const std::string& name, TextFile& file) {
+  OpenResult opened = open_text_file(name, file);
+  if (opened.opened) return true;
+  // The file found on the path, when there is one, gives the reason; else
+  // the name as given does.
+  const std::string found = find_on_path(name);
+  if (!found.empty()) opened = open_text_file(found, file);
+  if (opened.opened) return true;
+  console_write_name("\nPrinter definition file ", name, " could not be opened\n");
+  console_reason(name, error_text(opened.error));
+  return false;
+}
+
+namespace {
+
+// Reads the definition file |name| into printer_definition. A chosen
+// definition never names the destination and is never a chooser itself.
+int read_definition(const std::string& name, bool chosen) {
   TextFile file;
-  OpenResult opened = open_text_file(settings.definition_path, file);
-  if (!opened.opened) {
-    // The file found on the path, when there is one, gives the reason; else
-    // the name as given does.
-    const std::string found = find_on_path(settings.definition_path);
-    if (!found.empty()) opened = open_text_file(found, file);
-    if (!opened.opened) {
-      console_write_name("\nPrinter definition file ", settings.definition_path,
-                         " could not be opened\n");
-      console_reason(settings.definition_path, error_text(opened.error));
-      return STATUS_FILE_NOT_OPENED;
-    }
-  }
+  if (!open_definition_file(name, file)) return STATUS_FILE_NOT_OPENED;
+  bool chooser = false;
   std::string line;
   while (read_text_line(file, line)) {
     // Comments, empty lines and lines that begin with a blank are skipped.
@@ -264,14 +271,16 @@ int read_printer_definition() {
     if (entry == nullptr) continue;
     // The value starts after the one delimiter that ends the keyword.
     const std::string_view rest = end < text.size() ? text.substr(end + 1) : std::string_view();
-    if (entry->name) {
+    if (entry->name && entry->member == nullptr) {
+      chooser = !chosen;
+    } else if (entry->name) {
       size_t pos = 0;
       *entry->member = std::string(next_token(rest, pos));
     } else if (entry->text) {
       *entry->member = std::string(text_value(rest));
     } else if (entry->member != nullptr) {
       parse_control_string(*entry->member, rest);
-    } else {
+    } else if (!chosen) {
       size_t pos = 0;
       const std::string_view name = next_token(rest, pos);
       // Kept whole: a cut name could name another, existing file.
@@ -279,7 +288,22 @@ int read_printer_definition() {
     }
   }
   close_text_file(file);
+  if (chooser) {
+    // Whatever else the chooser holds is the chosen definition's to say.
+    printer_definition = PrinterDefinition{};
+    printer_definition.chooser = true;
+    return STATUS_OK;
+  }
   return resolve_language_and_document();
+}
+
+}  // namespace
+
+int read_printer_definition() { return read_definition(settings.definition_path, false); }
+
+int read_chosen_definition(const std::string& name) {
+  printer_definition = PrinterDefinition{};
+  return read_definition(name, true);
 }
 
 int open_definition_code_page(CodePage& code_page) {

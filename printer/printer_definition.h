@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "platform/transcode.h"
 #include "preview/printer_language.h"
 
@@ -52,14 +53,29 @@ struct PrinterDefinition {
   // ("number-up=2 sides=two-sided-long-edge"), as the file has them up to a
   // lone *. Not a control string; other destinations have no use for it.
   std::string options;
+  // AUTO: the file is a chooser, whose strings are all empty; the definition
+  // that fits the printer is read when the destination is first opened.
+  bool chooser = false;
 };
 
 extern PrinterDefinition printer_definition;
 
 // Reads settings.definition_path (or the same name found along PATH) into
-// printer_definition; a "Destination" line sets settings.destination. Returns 0,
-// or 4 after printing "\nPrinter definition file %s could not be opened\n".
+// printer_definition; a "Destination" line sets settings.destination. Of a
+// chooser (a file with the line AUTO) only that line counts. Returns 0, or 4
+// after printing "\nPrinter definition file %s could not be opened\n".
 int read_printer_definition();
+
+// Reads the definition |name| that a chooser chose, found as
+// read_printer_definition finds its file, into printer_definition. Its
+// "Destination" line and an AUTO line are passed over. Returns 0 or 4, with
+// the messages of read_printer_definition.
+int read_chosen_definition(const std::string& name);
+
+// Opens |name| as a definition file is found: as given, else along PATH and
+// in the data directory. False, after printing "\nPrinter definition file %s
+// could not be opened\n" and the reason, when it cannot be opened.
+bool open_definition_file(const std::string& name, TextFile& file);
 
 // Opens the conversion to printer_definition.code_page into |code_page|;
 // without a CODEPAGE line |code_page| stays closed. Returns 0, or 4 after

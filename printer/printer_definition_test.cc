@@ -361,3 +361,44 @@ TEST_F(DefinitionFileTest, LanguageAndDocument) {
     }
   }
 }
+
+TEST_F(DefinitionFileTest, ChooserKeepsOnlyItsDestination) {
+  // Wherever AUTO stands, the strings and names beside it are not the
+  // chooser's to give; an unknown language there is no error.
+  for (const std::string text :
+       {"INIT 41H\nAUTO\nDestination out.prn\nLANGUAGE PCL6\nCODEPAGE CP437\n",
+        "Destination out.prn\nINIT 41H\nauto\n"}) {
+    printer_definition = PrinterDefinition{};
+    settings.destination = "PRN";
+    EXPECT_EQ(read(text), 0) << text;
+    EXPECT_TRUE(printer_definition.chooser) << text;
+    EXPECT_EQ(printer_definition.init, "") << text;
+    EXPECT_EQ(printer_definition.code_page, "") << text;
+    EXPECT_EQ(settings.destination, "out.prn") << text;
+  }
+  // AUTO is a whole word: AUTOMATIC names no keyword.
+  printer_definition = PrinterDefinition{};
+  EXPECT_EQ(read("AUTOMATIC\nINIT 41H\n"), 0);
+  EXPECT_FALSE(printer_definition.chooser);
+  EXPECT_EQ(printer_definition.init, "A");
+}
+
+TEST_F(DefinitionFileTest, ChosenDefinitionNamesNoDestination) {
+  std::ofstream(area_.root / "work" / "chosen.def", std::ios::binary)
+      << "INIT 41H\nAUTO\nDestination elsewhere.prn\nLANGUAGE PCL\n";
+  settings.destination = "PRN";
+  printer_definition.chooser = true;
+  EXPECT_EQ(read_chosen_definition("chosen.def"), 0);
+  EXPECT_FALSE(printer_definition.chooser);
+  EXPECT_EQ(printer_definition.init, "A");
+  EXPECT_EQ(printer_definition.language, LANGUAGE_PCL);
+  EXPECT_EQ(settings.destination, "PRN");
+
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(read_chosen_definition("missing.def"), 4);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\nPrinter definition file missing.def could not be opened\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "vesk: missing.def: No such file or directory\n");
+}

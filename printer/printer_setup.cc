@@ -11,6 +11,7 @@
 #include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/transcode.h"
+#include "printer/printer_choice.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
 
@@ -122,7 +123,11 @@ bool open_run_destination(PrinterStream& printer, const std::string& title) {
 
 }  // namespace
 
-int open_printer(PrinterStream& printer, const std::string& title) {
+int open_printer(PrinterStream& printer, const std::string& title, CodePage& code_page) {
+  if (printer_not_open && printer_definition.chooser) {
+    const int status = choose_printer_definition(code_page);
+    if (status != STATUS_OK) return status;
+  }
   if (printer_not_open && !open_run_destination(printer, title)) return STATUS_DESTINATION_FAILED;
   printer_not_open = false;
 

@@ -8,6 +8,7 @@
 
 #include "output/destination.h"
 #include "platform/platform.h"
+#include "platform/transcode.h"
 
 // True until the destination has been opened once.
 extern bool printer_not_open;
@@ -15,9 +16,11 @@ extern bool printer_not_open;
 // Opens settings.destination at the first call of the run, then sends the
 // set-up strings (init, line spacing, NLQ and font, pitch, compressed, double
 // strike). |title| names a spooler job: the file pattern or the list
-// file's name. Returns 0, or 1 when the destination cannot be opened (nothing
-// is sent then; the reason is in the stream's |reason|).
-int open_printer(PrinterStream& printer, const std::string& title = "");
+// file's name. A chooser first reads the definition that fits the printer
+// there, and opens its code page into |code_page|. Returns 0, 1 when the
+// destination cannot be opened (nothing is sent then; the reason is in the
+// stream's |reason|), or 4 when the chosen definition cannot be read (said).
+int open_printer(PrinterStream& printer, const std::string& title, CodePage& code_page);
 
 // Sends the restore string and releases the three per-file texts.
 void restore_printer(PrinterStream& printer, std::string& header_template,

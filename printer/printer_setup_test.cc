@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "test_support/scratch_directory.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
+#include "test_support/scratch_directory.h"
 
 namespace {
 
@@ -60,6 +60,7 @@ class PrinterSetupTest : public ::testing::Test {
 
   fs::path root_;
   PrinterStream printer_;
+  CodePage code_page_;
 };
 
 TEST_F(PrinterSetupTest, SendsTheSetUpInOrder) {
@@ -86,7 +87,7 @@ TEST_F(PrinterSetupTest, SendsTheSetUpInOrder) {
     settings.font_number = static_cast<int16_t>(c.font_number);
     settings.pitch = static_cast<int16_t>(c.pitch);
     settings.style_flags = c.style_flags;
-    ASSERT_EQ(open_printer(printer_), 0);
+    ASSERT_EQ(open_printer(printer_, "", code_page_), 0);
     EXPECT_FALSE(printer_not_open);
     EXPECT_EQ(received(), c.sent);
   }
@@ -97,7 +98,7 @@ TEST_F(PrinterSetupTest, OpensOnceAndSendsTheSetUpBeforeEveryFile) {
   std::string footer = "footer";
   std::string page_map(5000, '.');
   for (int file = 0; file < 3; ++file) {
-    ASSERT_EQ(open_printer(printer_), 0);
+    ASSERT_EQ(open_printer(printer_, "", code_page_), 0);
     write_text(printer_, "text");
     restore_printer(printer_, header, footer, page_map);
   }
@@ -110,7 +111,7 @@ TEST_F(PrinterSetupTest, OpensOnceAndSendsTheSetUpBeforeEveryFile) {
 
 TEST_F(PrinterSetupTest, EmptyDefinitionStillOpensTheDestination) {
   printer_definition = PrinterDefinition{};
-  ASSERT_EQ(open_printer(printer_), 0);
+  ASSERT_EQ(open_printer(printer_, "", code_page_), 0);
   std::string header, footer, page_map;
   restore_printer(printer_, header, footer, page_map);
   EXPECT_TRUE(fs::exists(root_ / "out.prn"));
@@ -119,7 +120,7 @@ TEST_F(PrinterSetupTest, EmptyDefinitionStillOpensTheDestination) {
 
 TEST_F(PrinterSetupTest, LineFeedGoesOutAsCarriageReturnLineFeed) {
   printer_definition.init = "\x1b\n";
-  ASSERT_EQ(open_printer(printer_), 0);
+  ASSERT_EQ(open_printer(printer_, "", code_page_), 0);
   EXPECT_EQ(received(),
             "\x1b\r\n"
             "6a");
@@ -127,7 +128,7 @@ TEST_F(PrinterSetupTest, LineFeedGoesOutAsCarriageReturnLineFeed) {
 
 TEST_F(PrinterSetupTest, DestinationThatCannotBeOpenedSendsNothing) {
   settings.destination = (root_ / "missing" / "out.prn").string();
-  EXPECT_EQ(open_printer(printer_), 1);
+  EXPECT_EQ(open_printer(printer_, "", code_page_), 1);
   EXPECT_TRUE(printer_not_open);
   EXPECT_FALSE(destination_is_open(printer_));
 }

@@ -154,7 +154,7 @@ int list_run(RunState& run) {
         console_write("Unreadable\n");
         console_reason(fields.name, error_text(result.error));
       } else if (result.outcome == FileOutcome::kFailed) {
-        return STATUS_DESTINATION_FAILED;
+        return result.status;
       } else {
         // The list run sends no restore string after a file.
         run.header_template.clear();

@@ -69,7 +69,14 @@ FileResult print_one(RunState& run, const FileToPrint& file) {
   result.outcome = FileOutcome::kFailed;
   // A spooler job is titled with what the user asked to print.
   const std::string& title = (settings.run_flags & RUN_LIST) ? settings.log_path : run.file_spec;
-  if (open_printer(run.printer, title) != STATUS_OK) {
+  const int opened_status = open_printer(run.printer, title, run.code_page);
+  if (opened_status == STATUS_FILE_NOT_OPENED) {
+    // The definition chosen for the printer could not be read; said so.
+    close_text_file(source);
+    result.status = opened_status;
+    return result;
+  }
+  if (opened_status != STATUS_OK) {
     close_text_file(source);
     console_write_name("\nDestination ", settings.destination, " could not be opened\n");
     console_reason(settings.destination, destination_reason(run.printer));

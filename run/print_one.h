@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "run/run_state.h"
 
@@ -32,14 +33,16 @@ enum class FileOutcome {
   kSkipped,     // not later than its stored time, outside the date filter, or
                 // the destination itself (which is never read as input)
   kUnreadable,  // it could not be opened
-  kFailed,      // the destination could not be opened or written; said so,
-                // with the reason: the run ends with STATUS_DESTINATION_FAILED
+  kFailed,      // the destination could not be opened or written, or the
+                // definition chosen for it could not be read; said so, with
+                // the reason: the run ends with |status|
 };
 
 struct FileResult {
   FileOutcome outcome = FileOutcome::kSkipped;
-  std::string timestamp;  // kPrinted: the file's time as the log and list write it
-  int error = 0;          // kUnreadable: the system's error code
+  std::string timestamp;                   // kPrinted: the file's time as the log and list write it
+  int error = 0;                           // kUnreadable: the system's error code
+  int status = STATUS_DESTINATION_FAILED;  // kFailed: how the run ends
 };
 
 // Takes |file| through the time test and the date filter, then prints it. The

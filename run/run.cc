@@ -142,7 +142,7 @@ int search_run(RunState& run) {
       console_reason(entry.path, error_text(result.error));
       continue;
     }
-    if (result.outcome == FileOutcome::kFailed) return STATUS_DESTINATION_FAILED;
+    if (result.outcome == FileOutcome::kFailed) return result.status;
     console_write("Printed\n");
     shown_as_printed(run, entry.name);
     if (log_run) record_printed(run, entry.name, result.timestamp);

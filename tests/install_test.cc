@@ -89,7 +89,8 @@ TEST_F(Install, InstalledProgramFindsItsDataFromAnyDirectory) {
   for (const char* file :
        {"bin/vesk", "share/vesk/vesk.usg", "share/vesk/VESK.DEF", "share/vesk/escp.def",
         "share/vesk/escp9.def", "share/vesk/proprinter.def", "share/vesk/pcl5.def",
-        "share/vesk/plain.def", "share/man/man1/vesk.1"}) {
+        "share/vesk/plain.def", "share/vesk/pdf.def", "share/vesk/auto.def",
+        "share/vesk/printers.tab", "share/man/man1/vesk.1"}) {
     EXPECT_TRUE(exists("prefix/" + std::string(file))) << file;
   }
 
@@ -105,6 +106,11 @@ TEST_F(Install, InstalledProgramFindsItsDataFromAnyDirectory) {
             "\x1b@\x1bt1\x1b"
             "6\x1b"
             "2\x1bPx\r\n\x1b@");
+  // The installed default is the chooser, which gives a file plain text.
+  EXPECT_EQ(read("prefix/share/vesk/VESK.DEF"), read("prefix/share/vesk/auto.def"));
+  result = run("'src/*.c' /PL:1 /TM:0 /BM:0 /PD:out.prn");
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(read("out.prn"), "x\r\n");
 }
 
 }  // namespace
