@@ -51,7 +51,6 @@ namespace {
   X(ippGetInteger)                \
   X(ippGetString)                 \
   X(ippGetStatusCode)             \
-  X(ippGetString)                 \
   X(ippNewRequest)                \
   X(ippPort)                      \
   X(pwgMediaForLegacy)            \
@@ -651,7 +650,7 @@ SpoolerAnswer ask_spooler_printer(const std::string& name, const std::string& qu
   SpoolerWait wait;
   wait.name = name;
   // An ending signal wakes every wait below; there is no job to cancel yet.
-  watch_job(cups, "", 0);
+  watch_job(cups, name, "", 0);
   http_t* http = connect_spooler(cups, wait);
   if (http == nullptr) {
     end_if_signalled();
