@@ -363,7 +363,7 @@ TEST_F(FaultRun, AnEndingSignalLeavesNoPdfFileBehind) {
                          c.signal + " $P; wait $P; echo $? > .status; wait\n";
     write(".script", script);
     std::string command = "cd '" + dir_.string() + "' && env -i PATH='" + dir_.string() +
-                          "/bin:/usr/bin:/bin' TZ=UTC bash .script";
+                          "/bin:/usr/bin:/bin' TZ=UTC bash .script 2> /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(std::atoi(read(".status").c_str()), 128 + c.number) << read(".stderr");
     if (c.file == "old.pdf") {

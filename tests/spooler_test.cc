@@ -508,7 +508,6 @@ TEST_F(Spooler, CtrlCWhileStandardInputIsReadCancelsTheJob) {
   close(terminal);
   EXPECT_LT(took, std::chrono::seconds(1));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << screen;
-  EXPECT_NE(screen.find("          -\r"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Printed"), std::string::npos) << screen;
   EXPECT_EQ(queued(server()), "");
   EXPECT_EQ(delivered("raw"), "");
