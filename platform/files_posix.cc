@@ -32,7 +32,10 @@ constexpr char kCtrlZ = 26;
 // descriptor left non-blocking by whoever opened it is waited on too.
 size_t read_available(int descriptor, char* into, size_t room) {
   for (;;) {
-    if (wait_for_input(descriptor, -1) < 0 && errno != EINTR) return 0;
+    if (wait_for_input(descriptor, -1) < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
     ssize_t count = read(descriptor, into, room);
     if (count >= 0) return static_cast<size_t>(count);
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return 0;
@@ -331,6 +334,118 @@ std::string error_text(int code) { return std::strerror(code); }
 
 namespace {
 
+// Follows the links at |path| to the file that they name (further below).
+int follow_links(const std::string& path, std::string& target);
+
+}  // namespace
+
+// A file or device, written with write(2); every write is checked. A device
+// is written without blocking, so that a printer that stops taking bytes is
+// waited for in a poll. A file written whole goes to a temporary file that
+// takes its place only when it is complete.
+struct OutputFile {
+  int descriptor = -1;
+  PrinterWatch watch;
+  ReplaceFile whole;  // the file written whole, while its temporary file is open
+  uint64_t written = 0;
+  bool failed = false;
+};
+
+void release(OutputFile* file) {
+  if (file->whole.descriptor >= 0) {
+    replace_abandon(file->whole);
+  } else if (file->descriptor >= 0) {
+    close(file->descriptor);
+  }
+  delete file;
+}
+
+// A file or device opened for writing, without blocking, so that a FIFO
+// without a reader or a device that does not answer cannot be opened rather
+// than holding the run; a device is never created. A link planted in a
+// shared directory is not followed.
+OutputFileHandle open_output_file(const std::string& name, const std::string& path, bool device,
+                                  bool written_whole, std::string& reason) {
+  OutputFileHandle file(new OutputFile);
+  file->watch.name = name;
+  constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int descriptor = -1;
+  if (device) {
+    descriptor = open(path.c_str(), kFlags);
+  } else {
+    std::string target;
+    int error = follow_links(path, target);
+    struct stat info;
+    if (error == 0 && written_whole &&
+        (lstat(target.c_str(), &info) != 0 || S_ISREG(info.st_mode))) {
+      // Absent or a regular file: written beside it and renamed over it when
+      // whole, so that a failure or a signal leaves what was there untouched.
+      error = replace_begin(path, file->whole, /*as_typed=*/true);
+      descriptor = file->whole.descriptor;
+    } else if (error == 0) {
+      descriptor = open(path.c_str(), kFlags | (written_whole ? 0 : O_CREAT | O_TRUNC), 0666);
+      if (descriptor < 0) error = errno;
+    }
+    if (error != 0) errno = error;
+  }
+  if (descriptor < 0) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  file->descriptor = descriptor;
+  return file;
+}
+
+bool output_file_write(OutputFile& file, std::string_view bytes, std::string& reason) {
+  auto write_some = [&file](const char* rest, size_t left) {
+    return ::write(file.descriptor, rest, left);
+  };
+  if (write_all_waiting(file.descriptor, bytes, write_some, file.watch, reason)) {
+    file.written += bytes.size();
+    return true;
+  }
+  file.failed = true;
+  return false;
+}
+
+bool output_file_finish(OutputFile& file, std::string& reason) {
+  int descriptor = file.descriptor;
+  file.descriptor = -1;
+  if (file.whole.descriptor >= 0) {
+    // A file with nothing in it is not written: what was there stays.
+    int error = 0;
+    if (file.failed || file.written == 0) {
+      replace_abandon(file.whole);
+    } else {
+      error = replace_commit(file.whole);
+    }
+    if (error != 0) {
+      reason = std::strerror(error);
+      file.failed = true;
+    }
+    return !file.failed;
+  }
+  if (close(descriptor) != 0 && errno != EINTR) {
+    reason = std::strerror(errno);
+    file.failed = true;
+  }
+  return !file.failed;
+}
+
+bool output_file_identity(const OutputFile& file, uint64_t& device, uint64_t& inode) {
+  // A file written whole is, until it is complete, the file it replaces.
+  if (file.whole.descriptor >= 0 && path_identity(file.whole.final_path, device, inode)) {
+    return true;
+  }
+  struct stat info;
+  if (file.descriptor < 0 || fstat(file.descriptor, &info) != 0) return false;
+  device = static_cast<uint64_t>(info.st_dev);
+  inode = static_cast<uint64_t>(info.st_ino);
+  return true;
+}
+
+namespace {
+
 // How many symbolic links a save follows before it gives up, as the system
 // does for a path.
 constexpr int kMostLinks = 40;
@@ -508,109 +623,4 @@ void replace_abandon(ReplaceFile& file) {
   }
   file.descriptor = -1;
   file.temp_path.clear();
-}
-
-// A file or device, written with write(2); every write is checked. A device
-// is written without blocking, so that a printer that stops taking bytes is
-// waited for in a poll. A file written whole goes to a temporary file that
-// takes its place only when it is complete.
-struct OutputFile {
-  int descriptor = -1;
-  PrinterWatch watch;
-  ReplaceFile whole;  // the file written whole, while its temporary file is open
-  uint64_t written = 0;
-  bool failed = false;
-};
-
-void release(OutputFile* file) {
-  if (file->whole.descriptor >= 0) {
-    replace_abandon(file->whole);
-  } else if (file->descriptor >= 0) {
-    close(file->descriptor);
-  }
-  delete file;
-}
-
-// A file or device opened for writing, without blocking, so that a FIFO
-// without a reader or a device that does not answer cannot be opened rather
-// than holding the run; a device is never created. A link planted in a
-// shared directory is not followed.
-OutputFileHandle open_output_file(const std::string& name, const std::string& path, bool device,
-                                  bool written_whole, std::string& reason) {
-  OutputFileHandle file(new OutputFile);
-  file->watch.name = name;
-  constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int descriptor = -1;
-  if (device) {
-    descriptor = open(path.c_str(), kFlags);
-  } else {
-    std::string target;
-    int error = follow_links(path, target);
-    struct stat info;
-    if (error == 0 && written_whole &&
-        (lstat(target.c_str(), &info) != 0 || S_ISREG(info.st_mode))) {
-      // Absent or a regular file: written beside it and renamed over it when
-      // whole, so that a failure or a signal leaves what was there untouched.
-      error = replace_begin(path, file->whole, /*as_typed=*/true);
-      descriptor = file->whole.descriptor;
-    } else if (error == 0) {
-      descriptor = open(path.c_str(), kFlags | (written_whole ? 0 : O_CREAT | O_TRUNC), 0666);
-      if (descriptor < 0) error = errno;
-    }
-    if (error != 0) errno = error;
-  }
-  if (descriptor < 0) {
-    reason = std::strerror(errno);
-    return nullptr;
-  }
-  file->descriptor = descriptor;
-  return file;
-}
-
-bool output_file_write(OutputFile& file, std::string_view bytes, std::string& reason) {
-  auto write_some = [&file](const char* rest, size_t left) {
-    return ::write(file.descriptor, rest, left);
-  };
-  if (write_all_waiting(file.descriptor, bytes, write_some, file.watch, reason)) {
-    file.written += bytes.size();
-    return true;
-  }
-  file.failed = true;
-  return false;
-}
-
-bool output_file_finish(OutputFile& file, std::string& reason) {
-  int descriptor = file.descriptor;
-  file.descriptor = -1;
-  if (file.whole.descriptor >= 0) {
-    // A file with nothing in it is not written: what was there stays.
-    int error = 0;
-    if (file.failed || file.written == 0) {
-      replace_abandon(file.whole);
-    } else {
-      error = replace_commit(file.whole);
-    }
-    if (error != 0) {
-      reason = std::strerror(error);
-      file.failed = true;
-    }
-    return !file.failed;
-  }
-  if (close(descriptor) != 0 && errno != EINTR) {
-    reason = std::strerror(errno);
-    file.failed = true;
-  }
-  return !file.failed;
-}
-
-bool output_file_identity(const OutputFile& file, uint64_t& device, uint64_t& inode) {
-  // A file written whole is, until it is complete, the file it replaces.
-  if (file.whole.descriptor >= 0 && path_identity(file.whole.final_path, device, inode)) {
-    return true;
-  }
-  struct stat info;
-  if (file.descriptor < 0 || fstat(file.descriptor, &info) != 0) return false;
-  device = static_cast<uint64_t>(info.st_dev);
-  inode = static_cast<uint64_t>(info.st_ino);
-  return true;
 }

@@ -116,12 +116,20 @@ TEST_F(FaultRun, ReaderThatStopsKeepsTheFilesPrintedWholeInTheLog) {
   // Far more than a pipe holds, so that the writer meets the closed reader.
   write("b.c", std::string(300000, 'b') + "\n");
   touch("a.c", "1992-01-05 13:02:03");
-  ASSERT_EQ(shell("mkfifo fifo"), 0);
-  // The reader takes 100 bytes: all of a.c's listing, the start of b.c's.
-  const std::string reader = "timeout 20 head -c 100 '" + (dir_ / "fifo").string() + "' > '" +
-                             (dir_ / "got").string() + "' &";
-  ASSERT_EQ(std::system(reader.c_str()), 0);
-  auto result = run(std::string("'*.c' /LF:run.log /PD:fifo") + kPage);
+  // The reader takes 100 bytes: all of a.c's listing, the start of b.c's. It
+  // is in place before the program starts, since a FIFO nobody reads cannot
+  // be opened.
+  ASSERT_EQ(shell(std::string("mkfifo fifo\n"
+                              "exec 3<> fifo\n"
+                              "timeout 20 head -c 100 <&3 > got &\n"
+                              "exec 3<&-\n"
+                              "VESK_PROGRAM '*.c' /LF:run.log /PD:fifo") +
+                  kPage + " > .stdout 2> .stderr; echo $? > .status; wait\n"),
+            0);
+  e2e::RunResult result;
+  result.out = read(".stdout");
+  result.err = read(".stderr");
+  result.status = std::atoi(read(".status").c_str());
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.out.ends_with("\nDestination fifo could not be written\n")) << result.out;
   EXPECT_EQ(result.out.find("b.c"), result.out.rfind("b.c"));          // no result word for b.c
