@@ -11,10 +11,11 @@
 
 // A file or device at |path|; |name| is the destination as the user gave it,
 // for notices. A |device| is never created and is written without blocking.
-// With |remove_unfinished| (a preview), a regular file that is not finished
-// is removed. Null when it cannot be opened, with the system's reason.
+// With |written_whole| (a PDF file), a regular file is replaced only when it
+// is complete and something was written to it. Null when it cannot be opened, with the system's
+// reason.
 std::unique_ptr<Destination> open_file_destination(const std::string& name, const std::string& path,
-                                                   bool device, bool remove_unfinished,
+                                                   bool device, bool written_whole,
                                                    std::string& reason);
 
 // A raw job on the print spooler's |queue| (when |queue| is empty, the queue

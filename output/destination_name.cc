@@ -114,7 +114,7 @@ std::unique_ptr<Destination> open_system_destination(const std::string& name,
     case DestinationKind::kDevice:
       return open_file_destination(name, target.where, true, false, reason);
     case DestinationKind::kPdfPreview:
-      // An unfinished preview is removed.
+      // A preview is written whole.
       return open_file_destination(name, target.where, false, true, reason);
     case DestinationKind::kFile:
       break;
@@ -152,7 +152,7 @@ std::unique_ptr<Destination> open_document_destination(const std::string& name,
     case DestinationKind::kFile:
       break;
   }
-  // An unfinished document is removed, as an unfinished preview is.
+  // A document is written whole, as a preview is.
   return open_file_destination(name, target.where, false, true, reason);
 }
 

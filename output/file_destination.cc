@@ -31,9 +31,9 @@ class FileDestination : public Destination {
 }  // namespace
 
 std::unique_ptr<Destination> open_file_destination(const std::string& name, const std::string& path,
-                                                   bool device, bool remove_unfinished,
+                                                   bool device, bool written_whole,
                                                    std::string& reason) {
-  OutputFileHandle file = open_output_file(name, path, device, remove_unfinished, reason);
+  OutputFileHandle file = open_output_file(name, path, device, written_whole, reason);
   if (file == nullptr) return nullptr;
   return std::make_unique<FileDestination>(std::move(file));
 }

@@ -73,6 +73,19 @@ class PdfPreview : public Destination {
   bool finish() override {
     bool ok = true;
     if (last_page_pending(printer_)) ok = emit_page();
+    if (!printed_) {
+      // Nothing printed: no sheet is made and nothing is sent or written.
+      draw_.cairo_destroy(cr_);
+      cr_ = nullptr;
+      draw_.cairo_surface_destroy(surface_);
+      surface_ = nullptr;
+      output_.clear();
+      if (!file_->finish()) {
+        reason = file_->reason;
+        return false;
+      }
+      return ok;
+    }
     draw_.cairo_destroy(cr_);
     cr_ = nullptr;
     draw_.cairo_surface_finish(surface_);
@@ -105,10 +118,11 @@ class PdfPreview : public Destination {
     return CAIRO_STATUS_SUCCESS;
   }
 
-  // Writes the gathered PDF bytes to the file.
+  // Writes the gathered PDF bytes to the file; until something is printed
+  // they are only gathered, so that a PDF with nothing in it is never begun.
   bool hand_on() {
     if (write_failed_) return false;
-    if (output_.empty()) return true;
+    if (output_.empty() || !printed_) return true;
     bool ok = file_->write(output_);
     output_.clear();
     if (!ok) {
@@ -137,6 +151,7 @@ class PdfPreview : public Destination {
     draw_printed_page(cr_, fonts_, page);
     draw_.cairo_show_page(cr_);
     ++sheets_;
+    if (page.inked) printed_ = true;
     return check();
   }
 
@@ -150,6 +165,7 @@ class PdfPreview : public Destination {
   std::string output_;
   bool write_failed_ = false;
   size_t sheets_ = 0;
+  bool printed_ = false;  // a sheet with something printed on it was made
 };
 
 }  // namespace

@@ -180,22 +180,18 @@ void leave_raw_mode() {
 }
 
 // One byte of the key input, or -1 at its end or when nothing came within
-// |timeout_ms| (a negative timeout waits for ever).
+// |timeout_ms| (a negative timeout waits for ever). An ending signal ends the
+// wait and the run.
 int read_byte(int timeout_ms) {
-  if (timeout_ms >= 0) {
-    pollfd input{g_key_input, POLLIN, 0};
-    int ready;
-    do {
-      ready = poll(&input, 1, timeout_ms);
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0) return -1;
-  }
   unsigned char byte = 0;
-  ssize_t count;
-  do {
-    count = read(g_key_input, &byte, 1);
-  } while (count < 0 && errno == EINTR);
-  return count == 1 ? byte : -1;
+  for (;;) {
+    int ready = wait_for_input(g_key_input, timeout_ms);
+    if (ready == 0 || (ready < 0 && errno != EINTR)) return -1;
+    if (ready < 0) continue;
+    ssize_t count = read(g_key_input, &byte, 1);
+    if (count == 1) return byte;
+    if (count == 0 || (errno != EINTR && errno != EAGAIN)) return -1;
+  }
 }
 
 int key_for_letter(int letter) {
@@ -447,6 +443,22 @@ void end_if_signalled() {
   std::_Exit(128 + signal_number);
 }
 
+int wait_for_input(int descriptor, int timeout_ms) {
+  // The signals are held from the look at the noted one until the poll
+  // lets them in, so that none slips in between and the poll sleeps on.
+  sigset_t previous;
+  hold_ending_signals(previous);
+  end_if_signalled();
+  pollfd input{descriptor, POLLIN, 0};
+  timespec timeout{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1'000'000};
+  int ready = ppoll(&input, 1, timeout_ms < 0 ? nullptr : &timeout, &previous);
+  int error = errno;
+  release_ending_signals(previous);
+  end_if_signalled();
+  errno = error;
+  return ready;
+}
+
 void console_write(std::string_view text) {
   ConsoleState& state = console();
   write_pending_progress(state);
@@ -624,9 +636,19 @@ void sleep_ms(int milliseconds) {
   while (nanosleep(&wait, &wait) != 0 && errno == EINTR) end_if_signalled();
 }
 
+namespace {
+
+// Standard input was closed at the start; descriptor 0 holds /dev/null.
+bool g_standard_input_closed = false;
+
+}  // namespace
+
+bool standard_input_closed() { return g_standard_input_closed; }
+
 void start_process() {
   for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
     if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    if (descriptor == STDIN_FILENO) g_standard_input_closed = true;
     // The lowest free number is the one closed, so it is taken here.
     int opened = open("/dev/null", O_RDWR);
     if (opened >= 0 && opened != descriptor) {

@@ -28,17 +28,17 @@ constexpr char kCtrlZ = 26;
 
 // What a pipe or terminal has to give now, waiting only until something
 // comes, so that a stream is printed as it arrives; 0 at its end or on an
-// error. A descriptor left non-blocking by whoever opened it is waited on.
+// error. The wait ends the run on an ending signal, as every wait does. A
+// descriptor left non-blocking by whoever opened it is waited on too.
 size_t read_available(int descriptor, char* into, size_t room) {
   for (;;) {
+    if (wait_for_input(descriptor, -1) < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
     ssize_t count = read(descriptor, into, room);
     if (count >= 0) return static_cast<size_t>(count);
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      pollfd input{descriptor, POLLIN, 0};
-      poll(&input, 1, -1);
-      continue;
-    }
-    if (errno != EINTR) return 0;
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return 0;
   }
 }
 
@@ -186,6 +186,8 @@ OpenResult open_text_file(const std::string& path, TextFile& file, bool for_upda
 
 OpenResult open_standard_input(TextFile& file) {
   file = TextFile{};
+  // Descriptor 0 holds /dev/null in place of a standard input that was closed.
+  if (standard_input_closed()) return {false, EBADF};
   // A copy of the descriptor, so that closing the file leaves standard input
   // open (and nothing else takes its number).
   int descriptor = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
@@ -335,59 +337,67 @@ bool text_file_identity(const TextFile& file, uint64_t& device, uint64_t& inode)
 
 std::string error_text(int code) { return std::strerror(code); }
 
-// A file or device, written with write(2); every write is checked. A device
-// is written without blocking, so that a printer that stops taking bytes is
-// waited for in a poll. An unfinished preview is removed.
-struct OutputFile {
-  int descriptor = -1;
-  PrinterWatch watch;
-  std::string remove_unfinished;  // the preview file's path, until finished
-  bool failed = false;
-};
-
 namespace {
 
-// Lets go of a preview file: kept when |finished|, removed otherwise.
-void forget_unfinished(OutputFile& file, bool finished) {
-  if (file.remove_unfinished.empty()) return;
-  sigset_t previous;
-  hold_ending_signals(previous);
-  set_temporary_file(nullptr);
-  release_ending_signals(previous);
-  if (!finished) unlink(file.remove_unfinished.c_str());
-  file.remove_unfinished.clear();
-}
+// Follows the links at |path| to the file that they name (further below).
+int follow_links(const std::string& path, std::string& target);
 
 }  // namespace
 
+// A file or device, written with write(2); every write is checked. A device
+// is written without blocking, so that a printer that stops taking bytes is
+// waited for in a poll. A file written whole goes to a temporary file that
+// takes its place only when it is complete.
+struct OutputFile {
+  int descriptor = -1;
+  PrinterWatch watch;
+  ReplaceFile whole;  // the file written whole, while its temporary file is open
+  uint64_t written = 0;
+  bool failed = false;
+};
+
 void release(OutputFile* file) {
-  if (file->descriptor >= 0) close(file->descriptor);
-  forget_unfinished(*file, false);
+  if (file->whole.descriptor >= 0) {
+    replace_abandon(file->whole);
+  } else if (file->descriptor >= 0) {
+    close(file->descriptor);
+  }
   delete file;
 }
 
-// A file or device opened for writing; a device is never created, and is
-// opened without blocking, so that a FIFO without a reader or a device that
-// does not answer cannot be opened rather than holding the run.
+// A file or device opened for writing, without blocking, so that a FIFO
+// without a reader or a device that does not answer cannot be opened rather
+// than holding the run; a device is never created. A link planted in a
+// shared directory is not followed.
 OutputFileHandle open_output_file(const std::string& name, const std::string& path, bool device,
-                                  bool remove_unfinished, std::string& reason) {
-  int descriptor = device ? open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)
-                          : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+                                  bool written_whole, std::string& reason) {
+  OutputFileHandle file(new OutputFile);
+  file->watch.name = name;
+  constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int descriptor = -1;
+  if (device) {
+    descriptor = open(path.c_str(), kFlags);
+  } else {
+    std::string target;
+    int error = follow_links(path, target);
+    struct stat info;
+    if (error == 0 && written_whole &&
+        (lstat(target.c_str(), &info) != 0 || S_ISREG(info.st_mode))) {
+      // Absent or a regular file: written beside it and renamed over it when
+      // whole, so that a failure or a signal leaves what was there untouched.
+      error = replace_begin(path, file->whole, /*as_typed=*/true);
+      descriptor = file->whole.descriptor;
+    } else if (error == 0) {
+      descriptor = open(path.c_str(), kFlags | (written_whole ? 0 : O_CREAT | O_TRUNC), 0666);
+      if (descriptor < 0) error = errno;
+    }
+    if (error != 0) errno = error;
+  }
   if (descriptor < 0) {
     reason = std::strerror(errno);
     return nullptr;
   }
-  OutputFileHandle file(new OutputFile);
   file->descriptor = descriptor;
-  file->watch.name = name;
-  struct stat info;
-  if (!device && remove_unfinished && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
-    file->remove_unfinished = path;
-    sigset_t previous;
-    hold_ending_signals(previous);
-    set_temporary_file(file->remove_unfinished.c_str());
-    release_ending_signals(previous);
-  }
   return file;
 }
 
@@ -395,7 +405,10 @@ bool output_file_write(OutputFile& file, std::string_view bytes, std::string& re
   auto write_some = [&file](const char* rest, size_t left) {
     return ::write(file.descriptor, rest, left);
   };
-  if (write_all_waiting(file.descriptor, bytes, write_some, file.watch, reason)) return true;
+  if (write_all_waiting(file.descriptor, bytes, write_some, file.watch, reason)) {
+    file.written += bytes.size();
+    return true;
+  }
   file.failed = true;
   return false;
 }
@@ -403,15 +416,32 @@ bool output_file_write(OutputFile& file, std::string_view bytes, std::string& re
 bool output_file_finish(OutputFile& file, std::string& reason) {
   int descriptor = file.descriptor;
   file.descriptor = -1;
+  if (file.whole.descriptor >= 0) {
+    // A file with nothing in it is not written: what was there stays.
+    int error = 0;
+    if (file.failed || file.written == 0) {
+      replace_abandon(file.whole);
+    } else {
+      error = replace_commit(file.whole);
+    }
+    if (error != 0) {
+      reason = std::strerror(error);
+      file.failed = true;
+    }
+    return !file.failed;
+  }
   if (close(descriptor) != 0 && errno != EINTR) {
     reason = std::strerror(errno);
     file.failed = true;
   }
-  forget_unfinished(file, !file.failed);
   return !file.failed;
 }
 
 bool output_file_identity(const OutputFile& file, uint64_t& device, uint64_t& inode) {
+  // A file written whole is, until it is complete, the file it replaces.
+  if (file.whole.descriptor >= 0 && path_identity(file.whole.final_path, device, inode)) {
+    return true;
+  }
   struct stat info;
   if (file.descriptor < 0 || fstat(file.descriptor, &info) != 0) return false;
   device = static_cast<uint64_t>(info.st_dev);
@@ -429,10 +459,23 @@ constexpr int kMostLinks = 40;
 // length of the target's own name, and hidden, so that no search finds it.
 constexpr char kTemporaryName[] = ".veskXXXXXX";
 
+// True when the link |link| (described by |info|) may be followed: the
+// kernel's rule for links in a sticky directory that all may write (/tmp,
+// say), where anyone can plant a link: only one owned by the directory's
+// owner or by the user running the program is followed. The program follows
+// links itself, so that rule would not apply to it otherwise.
+bool may_follow_link(const std::string& link, const struct stat& info) {
+  struct stat directory;
+  if (stat(directory_of(link).c_str(), &directory) != 0) return true;
+  bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
+  return !shared || info.st_uid == directory.st_uid || info.st_uid == geteuid();
+}
+
 // The file that a save replaces: |path| itself, or the file that a symbolic
 // link at |path| points to, followed link by link; a dangling link gives the
 // name that its last link points to, which the save creates. A relative link
-// is taken from the directory of the link.
+// is taken from the directory of the link. A link that may not be followed
+// fails with EACCES, as the kernel's own refusal does.
 int follow_links(const std::string& path, std::string& target) {
   target = path;
   for (int links = 0;; ++links) {
@@ -440,6 +483,7 @@ int follow_links(const std::string& path, std::string& target) {
     if (lstat(target.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
     if (!S_ISLNK(info.st_mode)) return 0;
     if (links == kMostLinks) return ELOOP;
+    if (!may_follow_link(target, info)) return EACCES;
     std::string points_to(info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 256, '\0');
     ssize_t length;
     for (;;) {
@@ -460,9 +504,9 @@ int follow_links(const std::string& path, std::string& target) {
 
 }  // namespace
 
-int replace_begin(const std::string& path, ReplaceFile& file) {
+int replace_begin(const std::string& path, ReplaceFile& file, bool as_typed) {
   file = ReplaceFile{};
-  std::string resolved = resolve_name(path);
+  std::string resolved = as_typed ? path : resolve_name(path);
   std::string final_path;
   int error = follow_links(resolved.empty() ? path : resolved, final_path);
   if (error != 0) return error;

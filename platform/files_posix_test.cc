@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "test_support/scratch_test.h"
 #include "test_support/unwritable.h"
@@ -526,6 +528,88 @@ TEST_F(ReplaceFileTest, LinksAreFollowedAndDanglingOnesCreateTheirFile) {
   ASSERT_EQ(symlink("loop.a", "loop.b"), 0);
   ReplaceFile file;
   EXPECT_EQ(replace_begin("loop.a", file), ELOOP);
+}
+
+// In a sticky directory that all may write, only a link of the directory's
+// owner or of the user running the program is followed; elsewhere any link.
+TEST_F(ReplaceFileTest, LinkPlantedInASharedDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs links of another user, made by root";
+  make_dir("shared");
+  make_dir("open");
+  ASSERT_EQ(chmod("shared", 01777), 0);
+  ASSERT_EQ(chmod("open", 0777), 0);
+  write("target.log", "old");
+  const std::string target = root_ + "/target.log";
+  const uid_t other = 65534;
+  struct Case {
+    const char* link;
+    uid_t owner;
+    int result;
+  } cases[] = {
+      {"shared/theirs.log", other, EACCES},
+      {"shared/mine.log", 0, 0},
+      {"open/theirs.log", other, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(symlink(target.c_str(), c.link), 0);
+    ASSERT_EQ(lchown(c.link, c.owner, c.owner), 0);
+    ReplaceFile file;
+    EXPECT_EQ(replace_begin(c.link, file), c.result) << c.link;
+    replace_abandon(file);
+  }
+  EXPECT_EQ(read("target.log"), "old");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"open", "shared", "target.log"}));
+}
+
+// A file written whole takes its name only when finished with something in
+// it; anything else than a regular file is written directly.
+TEST_F(ReplaceFileTest, OutputFileWrittenWholeReplacesOnlyWhenFinishedAndWritten) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool finished;
+    std::string after;  // the file's bytes afterwards
+  } cases[] = {
+      {"kept.pdf", "", true, "old"},             // nothing written: not written
+      {"kept.pdf", "new", false, "old"},         // never finished
+      {"replaced.pdf", "new", true, "new"},      // whole
+      {"link.pdf", "through", true, "through"},  // a link's file
+  };
+  ASSERT_EQ(symlink("linked.pdf", "link.pdf"), 0);
+  write("linked.pdf", "old");
+  for (const Case& c : cases) {
+    write(c.name, "old");
+    std::string reason;
+    OutputFileHandle file = open_output_file(c.name, c.name, false, true, reason);
+    ASSERT_NE(file, nullptr) << reason;
+    if (!c.bytes.empty()) {
+      ASSERT_TRUE(output_file_write(*file, c.bytes, reason)) << reason;
+    }
+    if (c.finished) {
+      EXPECT_TRUE(output_file_finish(*file, reason)) << reason;
+    }
+    file.reset();
+    EXPECT_EQ(read(c.name), c.after) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink("link.pdf"));
+  EXPECT_EQ(read("linked.pdf"), "through");
+  // Created under the name as typed, not found case-blind.
+  std::string reason;
+  OutputFileHandle file = open_output_file("KEPT.pdf", "KEPT.pdf", false, true, reason);
+  ASSERT_NE(file, nullptr) << reason;
+  ASSERT_TRUE(output_file_write(*file, "upper", reason));
+  ASSERT_TRUE(output_file_finish(*file, reason));
+  file.reset();
+  EXPECT_EQ(read("KEPT.pdf"), "upper");
+  EXPECT_EQ(read("kept.pdf"), "old");
+  // A FIFO nobody reads cannot be opened, and the run does not wait for one.
+  ASSERT_EQ(mkfifo("fifo.pdf", 0666), 0);
+  for (bool whole : {true, false}) {
+    EXPECT_EQ(open_output_file("fifo.pdf", "fifo.pdf", false, whole, reason), nullptr);
+    EXPECT_EQ(reason, std::strerror(ENXIO));
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"KEPT.pdf", "fifo.pdf", "kept.pdf", "link.pdf",
+                                                 "linked.pdf", "replaced.pdf"}));
 }
 
 TEST_F(ReplaceFileTest, OnlyARegularFileIsEverReplaced) {

@@ -10,7 +10,8 @@ struct OutputFile;     // platform/output_file.h
 struct PrinterSocket;  // platform/printer_socket.h
 struct SpoolerJob;     // platform/spooler.h
 
-// Closes the file; a file to remove when unfinished is then removed.
+// Closes the file; the temporary file of one written whole and not finished
+// is removed.
 void release(OutputFile* file);
 // Closes the connection.
 void release(PrinterSocket* socket);

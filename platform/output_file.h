@@ -11,13 +11,18 @@
 #include "platform/handle.h"
 
 // Opens |path| for writing; |name| is the destination as the user gave it,
-// for notices. A |device| is never created and is opened without blocking,
-// so that a FIFO without a reader or a device that does not answer cannot be
-// opened rather than holding the run. With |remove_unfinished|, a regular
-// file is removed unless output_file_finish completes it (also when a signal
-// ends the program). Null with the system's reason when it cannot be opened.
+// for notices. Everything is opened without blocking, so that a FIFO without
+// a reader or a device that does not answer cannot be opened rather than
+// holding the run; a |device| is never created. A link planted in a sticky
+// directory writable by all is refused, as replace_begin refuses it.
+// |written_whole|: when |path| is absent or a regular file (or a link to
+// one), the bytes go to a temporary file beside it, which output_file_finish
+// renames over it once complete and written to; on a failure, an unfinished
+// file or an ending signal it is removed and what was there stays as it was.
+// Any other file (a FIFO, a device) is written directly. Null with the
+// system's reason when it cannot be opened.
 OutputFileHandle open_output_file(const std::string& name, const std::string& path, bool device,
-                                  bool remove_unfinished, std::string& reason);
+                                  bool written_whole, std::string& reason);
 
 // Writes all of |bytes|, waiting for as long as the printer takes nothing.
 bool output_file_write(OutputFile& file, std::string_view bytes, std::string& reason);

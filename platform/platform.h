@@ -115,7 +115,8 @@ LockedOpenResult open_locked_file(const std::string& path, TextFile& file, bool 
 
 // Opens standard input to be read as text, as a stream: each read takes what
 // has come so far, and nothing is read twice. Closing it leaves standard
-// input open. False when it is a directory or cannot be read.
+// input open. False when it is a directory, cannot be read, or was closed
+// when the process started (EBADF).
 OpenResult open_standard_input(TextFile& file);
 
 // Reads the next line, up to and including its line feed, whatever its length,
@@ -252,8 +253,12 @@ struct ReplaceFile {
 
 // Fails (nonzero) when the directory cannot take the temporary file, an
 // existing file cannot be opened for writing, is no regular file, or its owner
-// cannot be given to the new one; nothing is changed then.
-int replace_begin(const std::string& path, ReplaceFile& file);
+// cannot be given to the new one; nothing is changed then. A link that stands
+// in a sticky directory writable by all and is owned neither by the
+// directory's owner nor by the user running the program is not followed
+// (EACCES), as the kernel refuses such links. |as_typed| takes the name as
+// typed, without the case-blind lookup (a file that the program creates).
+int replace_begin(const std::string& path, ReplaceFile& file, bool as_typed = false);
 int replace_write(ReplaceFile& file, std::string_view bytes);
 // Flushes, renames over the old file, flushes the directory.
 int replace_commit(ReplaceFile& file);
@@ -325,9 +330,13 @@ void sleep_ms(int milliseconds);
 
 // Called first thing in the process. Standard input, output and error that
 // are closed are opened on /dev/null, so that no file the program opens can
-// take the console's place. SIGPIPE is ignored: a destination or console whose
-// reader went away fails a write with EPIPE like any other failure.
+// take the console's place; a closed standard input is still read as closed
+// (open_standard_input fails). SIGPIPE is ignored: a destination or console
+// whose reader went away fails a write with EPIPE like any other failure.
 void start_process();
+
+// True when standard input was closed when the process started.
+bool standard_input_closed();
 
 // Flushes and closes the open streams and ends the process with |status|
 // (seen by the caller modulo 256).

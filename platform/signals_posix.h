@@ -37,4 +37,10 @@ int* noted_ending_signal();
 // When an ending signal was noted: cancels the job and ends by the signal.
 void end_if_signalled();
 
+// Waits up to |timeout_ms| (for ever when negative) for input on
+// |descriptor|, as every wait does: an ending signal, also one that comes
+// just before the wait, ends the run (see end_if_signalled). The poll's
+// result: above 0 when there is input (or its end) to read.
+int wait_for_input(int descriptor, int timeout_ms);
+
 #endif  // VESK_PLATFORM_SIGNALS_POSIX_H_

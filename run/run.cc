@@ -112,7 +112,7 @@ int search_run(RunState& run) {
   std::vector<FoundFile> found;
   if (run.standard_input) {
     // Its one entry, as a search would deliver it, with the run's start as its time.
-    found.push_back(FoundFile{"-", "", 0, 0, 0});
+    found.push_back(FoundFile{"-", "-", 0, 0, 0});
     pack_file_time(run.start_time, found[0].date_word, found[0].time_word);
   } else {
     found = find_files(run.file_spec);

@@ -1,8 +1,10 @@
 // End-to-end: failures are never reported as success. A destination that stops
 // taking bytes, the destination met again as an input, a log or list file that
-// cannot be written back, and a console that nobody reads.
+// cannot be written back, a console that nobody reads, a PDF file that is not
+// finished, a link planted in a shared directory and a FIFO nobody reads.
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -114,12 +116,20 @@ TEST_F(FaultRun, ReaderThatStopsKeepsTheFilesPrintedWholeInTheLog) {
   // Far more than a pipe holds, so that the writer meets the closed reader.
   write("b.c", std::string(300000, 'b') + "\n");
   touch("a.c", "1992-01-05 13:02:03");
-  ASSERT_EQ(shell("mkfifo fifo"), 0);
-  // The reader takes 100 bytes: all of a.c's listing, the start of b.c's.
-  const std::string reader = "timeout 20 head -c 100 '" + (dir_ / "fifo").string() + "' > '" +
-                             (dir_ / "got").string() + "' &";
-  ASSERT_EQ(std::system(reader.c_str()), 0);
-  auto result = run(std::string("'*.c' /LF:run.log /PD:fifo") + kPage);
+  // The reader takes 100 bytes: all of a.c's listing, the start of b.c's. It
+  // is in place before the program starts, since a FIFO nobody reads cannot
+  // be opened.
+  ASSERT_EQ(shell(std::string("mkfifo fifo\n"
+                              "exec 3<> fifo\n"
+                              "timeout 20 head -c 100 <&3 > got &\n"
+                              "exec 3<&-\n"
+                              "VESK_PROGRAM '*.c' /LF:run.log /PD:fifo") +
+                  kPage + " > .stdout 2> .stderr; echo $? > .status; wait\n"),
+            0);
+  e2e::RunResult result;
+  result.out = read(".stdout");
+  result.err = read(".stderr");
+  result.status = std::atoi(read(".status").c_str());
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.out.ends_with("\nDestination fifo could not be written\n")) << result.out;
   EXPECT_EQ(result.out.find("b.c"), result.out.rfind("b.c"));          // no result word for b.c
@@ -299,6 +309,171 @@ TEST_F(FaultRun, TheRunsOwnLogOrListIsNeverTheDestination) {
     if (!c.before.empty()) {
       EXPECT_EQ(read(c.file), c.before);
     }
+  }
+}
+
+// A source of |lines| numbered lines.
+std::string numbered_source(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    text +=
+        "int v" + std::to_string(i) + " = " + std::to_string(i) + "; /* a line of a source */\n";
+  }
+  return text;
+}
+
+// The hidden temporary files that a PDF file is written to before it is whole.
+int temporary_files(const std::filesystem::path& directory) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.path().filename().string().starts_with(".vesk")) ++count;
+  }
+  return count;
+}
+
+// From its first byte to its close a PDF file (a preview, a PDF document to
+// a file) is a temporary file: each ending signal removes it and ends the
+// program by that signal, and a file of that name stays as it was.
+TEST_F(FaultRun, AnEndingSignalLeavesNoPdfFileBehind) {
+  write("big.c", numbered_source(150000));
+  struct Case {
+    std::string input;  // what comes before the program on its command line
+    std::string args;
+    std::string file;   // the PDF file
+    std::string watch;  // a file whose first bytes tell that the PDF has begun
+    const char* signal;
+    int number;
+  } cases[] = {
+      {"", "big.c /PF:escp.def /PD:p.pdf", "p.pdf", "p.pdf", "TERM", SIGTERM},
+      {"", "big.c /PF:escp.def /PD:p.pdf", "p.pdf", "p.pdf", "INT", SIGINT},
+      {"", "big.c /PF:escp.def /PD:p.pdf", "p.pdf", "p.pdf", "HUP", SIGHUP},
+      {"", "big.c /PF:escp.def /PD:p.pdf", "p.pdf", "p.pdf", "QUIT", SIGQUIT},
+      {"", "big.c /PF:pdf.def /PD:doc.prn", "doc.prn", "doc.prn", "TERM", SIGTERM},
+      {"", "big.c /PF:pdf.def /PD:old.pdf", "old.pdf", "", "INT", SIGINT},
+      // Standard input that stalls after its first part.
+      {"(head -c 2000000 big.c; sleep 3) | ", "- /PF:escp.def /PD:p.pdf", "p.pdf", "p.pdf", "TERM",
+       SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + " SIG" + c.signal);
+    write("old.pdf", "an old preview\n");
+    if (c.file != "old.pdf") std::filesystem::remove(dir_ / c.file);
+    // With job control, a program started in the background still takes
+    // SIGINT and SIGQUIT.
+    std::string script = "set -m\n" + c.input + "'" + binary_ + "' " + c.args +
+                         " > .stdout 2> .stderr & P=$!\n"
+                         "n=0\n"
+                         "while [ $n -lt 400 ] && [ -z \"$(find . -maxdepth 1 -size +0 \\( -name "
+                         "'.vesk*' -o -name '" +
+                         (c.watch.empty() ? std::string(".none") : c.watch) +
+                         "' \\))\" ]; do sleep 0.05; n=$((n + 1)); done\n"
+                         "kill -" +
+                         c.signal + " $P; wait $P; echo $? > .status; wait\n";
+    write(".script", script);
+    std::string command = "cd '" + dir_.string() + "' && env -i PATH='" + dir_.string() +
+                          "/bin:/usr/bin:/bin' TZ=UTC bash .script 2> /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(std::atoi(read(".status").c_str()), 128 + c.number) << read(".stderr");
+    if (c.file == "old.pdf") {
+      EXPECT_EQ(read("old.pdf"), "an old preview\n");
+    } else {
+      EXPECT_FALSE(exists(c.file));
+    }
+    EXPECT_EQ(temporary_files(dir_), 0);
+  }
+}
+
+// Unmounts a file system mounted for a test when the test ends.
+struct Unmount {
+  std::string path;
+  ~Unmount() { std::system(("umount '" + path + "'").c_str()); }
+};
+
+// A preview through a link to a file, on a file system that fills up: the
+// run fails, and the link and the file it names stay as they were.
+TEST_F(FaultRun, APdfFileThatCannotBeWrittenWholeLeavesLinkAndFileUntouched) {
+  make_dir("small");
+  const std::string small = (dir_ / "small").string();
+  if (std::system(("mount -t tmpfs -o size=64k tmpfs '" + small + "' 2> /dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "a small file system cannot be mounted here";
+  }
+  Unmount unmount{small};
+  const std::string valuable = "int valuable(void) { return 42; }\n";
+  write("small/valuable.c", valuable);
+  std::filesystem::create_symlink("valuable.c", dir_ / "small/link.pdf");
+  write("small/filler", std::string(40000, 'f'));
+  write("big.c", numbered_source(10000));
+  auto result = run("big.c /PF:escp.def /PD:small/link.pdf");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.out.ends_with("\nDestination small/link.pdf could not be written\n"))
+      << result.out;
+  EXPECT_EQ(result.err, "vesk: small/link.pdf: No space left on device\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "small/link.pdf"));
+  EXPECT_EQ(std::filesystem::read_symlink(dir_ / "small/link.pdf"), "valuable.c");
+  EXPECT_EQ(read("small/valuable.c"), valuable);
+  EXPECT_EQ(temporary_files(dir_ / "small"), 0);
+}
+
+// In a sticky directory that all may write, a link that another user planted
+// is not followed to write a log, a list, a destination file or a preview;
+// one of the user's own is.
+TEST_F(FaultRun, ALinkPlantedInASharedDirectoryIsNotFollowed) {
+  write("k.c", "int k;\n");
+  make_dir("shared");
+  make_dir("private");
+  std::filesystem::permissions(dir_ / "shared", std::filesystem::perms(01777));
+  write("private/run.log", kLogA);
+  write("private/w.lst", "k.c\n");
+  const uid_t other = 65534;
+  for (const char* name : {"run.log", "w.lst", "out.prn", "out.pdf"}) {
+    std::filesystem::create_symlink(dir_ / "private" / name, dir_ / "shared" / name);
+    ASSERT_EQ(lchown((dir_ / "shared" / name).c_str(), other, other), 0);
+  }
+  struct Case {
+    std::string args;
+    int status;
+    std::string out_end;  // how standard output ends
+    std::string name;     // as standard error names it
+  } cases[] = {
+      {"k.c /LF:shared/run.log /PD:out.prn", 5, "\nshared/run.log could not be saved\n",
+       "shared/run.log"},
+      {"/F:shared/w.lst /PD:out.prn", 5, "\nshared/w.lst could not be saved\n", "shared/w.lst"},
+      {"k.c /PD:shared/out.prn", 1, "\nDestination shared/out.prn could not be opened\n",
+       "shared/out.prn"},
+      {"k.c /PF:escp.def /PD:shared/out.pdf", 1,
+       "\nDestination shared/out.pdf could not be opened\n", "shared/out.pdf"},
+  };
+  for (const Case& c : cases) {
+    auto result = run(c.args + kPage);
+    EXPECT_EQ(result.status, c.status) << c.args;
+    EXPECT_TRUE(result.out.ends_with(c.out_end)) << c.args << "\n" << result.out;
+    EXPECT_EQ(result.err, "vesk: " + c.name + ": Permission denied\n") << c.args;
+  }
+  EXPECT_EQ(read("private/run.log"), kLogA);
+  EXPECT_EQ(read("private/w.lst"), "k.c\n");
+  EXPECT_FALSE(exists("private/out.prn"));
+  EXPECT_FALSE(exists("private/out.pdf"));
+  EXPECT_EQ(temporary_files(dir_ / "private"), 0);
+
+  // The user's own link is followed.
+  ASSERT_EQ(lchown((dir_ / "shared/out.prn").c_str(), geteuid(), getegid()), 0);
+  auto result = run(std::string("k.c /PD:shared/out.prn") + kPage);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("private/out.prn"), crlf("int k;\n"));
+}
+
+// A FIFO that nobody reads cannot be opened, whether its name is a file's or
+// a preview's; the run does not wait for a reader.
+TEST_F(FaultRun, AFifoWithoutAReaderCannotBeOpened) {
+  write("k.c", "int k;\n");
+  for (const std::string name : {"ff", "ff.pdf"}) {
+    ASSERT_EQ(shell("mkfifo " + name + " && timeout 20 VESK_PROGRAM k.c /PF:escp.def /PD:" + name +
+                    " > .stdout 2> .stderr; echo $? > .status"),
+              0);
+    EXPECT_EQ(std::atoi(read(".status").c_str()), 1) << name;
+    EXPECT_TRUE(read(".stdout").ends_with("\nDestination " + name + " could not be opened\n"))
+        << read(".stdout");
+    EXPECT_EQ(read(".stderr"), "vesk: " + name + ": No such device or address\n");
   }
 }
 

@@ -221,11 +221,16 @@ TEST_F(HostileFiles, TwoRunsOnOneLogKeepBothRecords) {
     log += ".c 01JAN92 01:00:00 AM\n";
   }
   write("big.log", log);
-  // The first run holds the log while its destination, a pipe, waits for a
-  // reader; the second run starts meanwhile and must wait for the first.
+  // The first run holds the log while its destination, a pipe that a reader
+  // holds open and filled to the brim beforehand, takes nothing; the second
+  // run starts meanwhile and must wait for the first. Once the second waits,
+  // the reader passes over the filling and takes the listing.
   const std::string page = " /PL:1 /TM:0 /BM:0";
   shell(
       "mkfifo pipe.prn\n"
+      "(i=0; while [ ! -f go ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+      " head -c 65536 > /dev/null; cat > a.prn) < pipe.prn &\n"
+      "timeout 10 head -c 65536 /dev/zero > pipe.prn\n"
       "timeout 60 \"$VESK\" a.c /LF:big.log" +
       page +
       " /PD:pipe.prn > a.out 2>&1 &\n"
@@ -240,9 +245,10 @@ TEST_F(HostileFiles, TwoRunsOnOneLogKeepBothRecords) {
       " /PD:b.prn > b.out 2>&1 &\n"
       "b=$!\n"
       "i=0; while ! grep -q waiting b.out && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
-      "timeout 60 cat pipe.prn > a.prn\n"
+      "touch go\n"
       "wait $a; echo $? > a.status\n"
-      "wait $b; echo $? > b.status\n");
+      "wait $b; echo $? > b.status\n"
+      "wait\n");
   EXPECT_EQ(read("a.status"), "0\n");
   EXPECT_EQ(read("b.status"), "0\n");
   EXPECT_EQ(read("a.out"), kBanner + printed("a.c", 2));

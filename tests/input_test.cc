@@ -129,4 +129,26 @@ TEST_F(InputRun, MistakesAreNamedOnStandardError) {
   EXPECT_FALSE(exists("out.prn"));
 }
 
+// Standard input that was closed, or that is a directory, cannot be read:
+// "Unreadable" with the reason, and nothing printed.
+TEST_F(InputRun, StandardInputThatCannotBeReadIsUnreadable) {
+  struct Case {
+    const char* redirection;
+    std::string reason;
+  } cases[] = {
+      {"<&-", "Bad file descriptor"},
+      {"< .", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    std::string command = "cd '" + dir_.string() + "' && env -i PATH=/usr/bin:/bin TZ=UTC '" +
+                          binary_ + "' - /PD:out.prn > .stdout 2> .stderr " + c.redirection +
+                          "; echo $? > .status";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(read(".status"), "0\n") << c.redirection;
+    EXPECT_EQ(read(".stdout"), kBanner + "          -\r\rUnreadable\n") << c.redirection;
+    EXPECT_EQ(read(".stderr"), "vesk: -: " + c.reason + "\n") << c.redirection;
+    EXPECT_FALSE(exists("out.prn")) << c.redirection;
+  }
+}
+
 }  // namespace

@@ -1,8 +1,12 @@
 // End-to-end: printing through a real print spooler, a private one that the
 // fixture starts for these tests (tests/private_cupsd.sh) with its own
 // socket, and through a network printer played by a listener in the test.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -657,6 +661,82 @@ TEST_F(Spooler, JobWithNothingInItIsNotSentAndSucceeds) {
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(queued(server()), "");
+}
+
+// A PDF job into which nothing was printed is not sent either: no blank
+// sheet comes out.
+TEST_F(Spooler, PdfJobWithNothingPrintedIsNotSent) {
+  write("empty.c", "");
+  for (const std::string file : {"empty.c", "-"}) {
+    forget("raw");
+    auto result = run(file + " /PF:pdf.def /PD:CUPS:raw", env());
+    EXPECT_EQ(result.status, 0) << file << result.out << result.err;
+    EXPECT_EQ(result.err, "") << file;
+    EXPECT_EQ(delivered("raw"), "") << file;
+    EXPECT_FALSE(fs::exists(root_ + "/out/raw.prn")) << file;
+  }
+  EXPECT_EQ(queued(server()), "");
+}
+
+// Ctrl-C typed while standard input, a terminal, is read into a job: the run
+// ends at once, by the signal, and the job is cancelled.
+TEST_F(Spooler, CtrlCWhileStandardInputIsReadCancelsTheJob) {
+  forget("raw");
+  int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string side = ptsname(terminal);
+  const std::string server_variable = server();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The program in a session of its own, the terminal its controlling one.
+    setsid();
+    int tty = open(side.c_str(), O_RDWR);
+    if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0 || chdir(dir_.c_str()) != 0) _exit(127);
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) dup2(tty, descriptor);
+    signal(SIGINT, SIG_DFL);
+    setenv("CUPS_SERVER", server_variable.c_str(), 1);
+    execl(binary_.c_str(), "vesk", "-", "/PD:CUPS:raw", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Reads what the program wrote to the terminal, for up to |milliseconds|.
+  std::string screen;
+  auto drain = [&](int milliseconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd wait{terminal, POLLIN, 0};
+      if (poll(&wait, 1, 20) <= 0) continue;
+      char bytes[256];
+      ssize_t count = ::read(terminal, bytes, sizeof bytes);
+      if (count <= 0) break;
+      screen.append(bytes, static_cast<size_t>(count));
+    }
+  };
+  ASSERT_EQ(::write(terminal, "int x;\n", 7), 7);
+  // The line is read into the open job.
+  drain(1500);
+  ASSERT_EQ(::write(terminal, "\x03", 1), 1);
+  auto interrupted = std::chrono::steady_clock::now();
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() - interrupted < std::chrono::seconds(10)) {
+    drain(20);
+  }
+  auto took = std::chrono::steady_clock::now() - interrupted;
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "still running 10 s after Ctrl-C";
+  }
+  close(terminal);
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << screen;
+  EXPECT_EQ(screen.find("Printed"), std::string::npos) << screen;
+  EXPECT_EQ(queued(server()), "");
+  EXPECT_EQ(delivered("raw"), "");
 }
 
 // The reason for a spooler that cannot be reached is the system's own; one
