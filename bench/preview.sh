@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Pages per second of the PDF preview: a long generated listing printed with
 # an ESC/P definition (line numbers, italic comments, a header) into a .pdf,
-# beside the same run into a .prn file; then the peak memory of a preview
-# whose page never ends (line spacing 0) beside its 64 MB limit.
+# beside the same run into a .prn file; then 1 MB of characters scattered
+# over wide pages (ESC $) beside its 10-second limit; then the peak memory of
+# a preview whose page never ends (line spacing 0) beside its 64 MB limit.
 # Usage: bench/preview.sh path/to/vesk definition [megabytes]
 set -euo pipefail
 vesk=$(realpath "${1:?path to vesk}")
@@ -24,6 +25,16 @@ pages=$(pdfinfo out.pdf | awk '/^Pages:/ { print $2 }')
 echo "preview: long.c, $megabytes MB, $pages pages, $(du -h out.pdf | cut -f1) of PDF"
 printf 'into .pdf : %6.3f s  %7.0f pages/s\n' "$t_pdf" "$(python3 -c "print($pages/$t_pdf)")"
 printf 'into .prn : %6.3f s  %7.0f pages/s\n' "$t_prn" "$(python3 -c "print($pages/$t_prn)")"
+
+# Scattered characters: 1 MB of ESC $ placing some 30,000 characters a page
+# at random columns of 850-inch lines renders in time proportional to it.
+python3 "$here/make_scattered.py" 1 scattered.c
+timed 3 --fresh="scattered.pdf" "'$vesk' scattered.c /PF:escp.def /LL:1000i /PD:scattered.pdf > console.txt"
+read -r t_scattered cpu_scattered <<< "$(timing 0)"
+scattered_pages=$(pdfinfo scattered.pdf | awk '/^Pages:/ { print $2 }')
+verdict=$(python3 -c "print('within' if $t_scattered < 10 else 'OVER')")
+echo "preview: scattered.c, 1 MB of ESC \$, $scattered_pages pages"
+printf 'into .pdf : %6.3f s (CPU %.3f s; limit 10 s: %s)\n' "$t_scattered" "$cpu_scattered" "$verdict"
 
 # Memory: a page that never ends. A 20 MB source printed with line spacing 0
 # (INIT ESC 3 0) overprints every line on one page; the preview's peak

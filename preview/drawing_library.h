@@ -29,6 +29,7 @@
   X(cairo_matrix_init)                     \
   X(cairo_matrix_init_identity)            \
   X(cairo_matrix_init_scale)               \
+  X(cairo_paint)                           \
   X(cairo_pdf_surface_create_for_stream)   \
   X(cairo_pdf_surface_set_size)            \
   X(cairo_rectangle)                       \

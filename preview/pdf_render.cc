@@ -66,6 +66,42 @@ unsigned long glyph_of(PreviewFonts& fonts, int face, char32_t c) {
   return index;
 }
 
+// The PDF surface keeps the union of the areas that the drawing calls of a
+// page cover, and each call adds to it at a cost that grows with the pieces
+// already there: scattered calls make a page cost the square of their count.
+// Consecutive runs of one face and cell width are drawn in one call (as the
+// surface would write them anyway), and a page that still needs more calls
+// than this first has its paper painted white, which makes the union one
+// rectangle that every later call falls inside.
+constexpr size_t kPlainCalls = 1000;
+
+// True when a glyph of |run| leaves ink. The drawing library writes nothing
+// for a call whose glyphs leave none, so such a run is drawn in a call of its
+// own, as it always was.
+bool has_ink(const PrintedRun& run) {
+  for (char32_t c : run.text) {
+    if (c != U' ' && c != U'\u00A0') return true;
+  }
+  return false;
+}
+
+// The first run of each drawing call of |page|: a call draws consecutive
+// inked runs of one face and cell width, each followed by its second pass,
+// and ends with a run that is underlined, whose underline is drawn after it.
+std::vector<size_t> batch_starts(const PrintedPage& page) {
+  std::vector<size_t> starts;
+  bool open = false;  // the last call may take the next run
+  for (size_t r = 0; r < page.runs.size(); ++r) {
+    const PrintedRun& run = page.runs[r];
+    bool inked = has_ink(run);
+    bool joins = open && inked && face_index(page.runs[r - 1].style) == face_index(run.style) &&
+                 page.runs[r - 1].cell == run.cell;
+    if (!joins) starts.push_back(r);
+    open = inked && !(run.style & PRINT_UNDERLINE);
+  }
+  return starts;
+}
+
 // The face pattern of |style| when fontconfig has exactly that face, else null.
 FcPattern* match_face(const DrawingLibrary& draw, const char* style) {
   FcPattern* wanted = draw.FcPatternCreate();
@@ -159,31 +195,46 @@ void draw_printed_page(cairo_t* cr, PreviewFonts& fonts, const PrintedPage& page
   draw.cairo_save(cr);
   SheetSize sheet = preview_sheet(page);
   if (sheet.scale != 1.0) draw.cairo_scale(cr, sheet.scale, sheet.scale);
+  std::vector<size_t> starts = batch_starts(page);
+  if (starts.size() > kPlainCalls) {
+    draw.cairo_set_source_rgb(cr, 1, 1, 1);
+    draw.cairo_paint(cr);
+  }
   draw.cairo_set_source_rgb(cr, 0, 0, 0);
   std::vector<cairo_glyph_t> glyphs;
-  for (const PrintedRun& run : page.runs) {
-    double cell = run.cell * kPointsPerInch;
-    double left = run.x * kPointsPerInch;
-    double top = run.y * kPointsPerInch / kVerticalUnits;
-    int face = face_index(run.style);
+  for (size_t b = 0; b < starts.size(); ++b) {
+    size_t end = b + 1 < starts.size() ? starts[b + 1] : page.runs.size();
+    const PrintedRun& first = page.runs[starts[b]];
+    double cell = first.cell * kPointsPerInch;
+    int face = face_index(first.style);
     glyphs.clear();
-    for (size_t i = 0; i < run.text.size(); ++i) {
-      glyphs.push_back(cairo_glyph_t{glyph_of(fonts, face, run.text[i]),
-                                     left + static_cast<double>(i) * cell, top + kBaseline});
+    for (size_t r = starts[b]; r < end; ++r) {
+      const PrintedRun& run = page.runs[r];
+      double left = run.x * kPointsPerInch;
+      double top = run.y * kPointsPerInch / kVerticalUnits;
+      size_t from = glyphs.size();
+      for (size_t i = 0; i < run.text.size(); ++i) {
+        glyphs.push_back(cairo_glyph_t{glyph_of(fonts, face, run.text[i]),
+                                       left + static_cast<double>(i) * cell, top + kBaseline});
+      }
+      if (run.style & PRINT_DOUBLE_STRIKE) {
+        for (size_t i = from, to = glyphs.size(); i < to; ++i) {
+          cairo_glyph_t strike = glyphs[i];
+          strike.x += kStrikeOffset;
+          glyphs.push_back(strike);
+        }
+      }
     }
     draw.cairo_set_font_face(cr, fonts.faces[face]);
     cairo_matrix_t matrix;
     draw.cairo_matrix_init(&matrix, cell / kAdvance, 0, 0, kEmSize, 0, 0);
     draw.cairo_set_font_matrix(cr, &matrix);
-    int count = static_cast<int>(glyphs.size());
-    draw.cairo_show_glyphs(cr, glyphs.data(), count);
-    if (run.style & PRINT_DOUBLE_STRIKE) {
-      for (cairo_glyph_t& glyph : glyphs) glyph.x += kStrikeOffset;
-      draw.cairo_show_glyphs(cr, glyphs.data(), count);
-    }
-    if (run.style & PRINT_UNDERLINE) {
-      draw.cairo_rectangle(cr, left, top + kUnderlineTop,
-                           cell * static_cast<double>(run.text.size()), kUnderlineThickness);
+    draw.cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    const PrintedRun& last = page.runs[end - 1];
+    if (last.style & PRINT_UNDERLINE) {
+      draw.cairo_rectangle(cr, last.x * kPointsPerInch,
+                           last.y * kPointsPerInch / kVerticalUnits + kUnderlineTop,
+                           cell * static_cast<double>(last.text.size()), kUnderlineThickness);
       draw.cairo_fill(cr);
     }
   }

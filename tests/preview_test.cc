@@ -1,11 +1,15 @@
 // The PDF preview, checked with poppler's tools: pages and their size, the
 // text, the faces, the ink of an underline.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -377,6 +381,126 @@ TEST_F(Preview, EveryShippedLanguageRendersTheWholeListing) {
     EXPECT_EQ(text.find("&l"), std::string::npos);
     EXPECT_EQ(faces(), (std::set<std::string>{"DejaVuSansMono", "DejaVuSansMono-Bold",
                                               "DejaVuSansMono-Oblique"}));
+  }
+}
+
+// The processor seconds that the programs run so far have taken.
+double children_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The printable ASCII characters that every language prints as themselves
+// (the grave accent is an accent alone in PCL's symbol set): letters of every
+// height and marks high and low, so that the lines' ink has many outlines.
+constexpr char kGlyphs[] =
+    "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "abcdefghijklmnopqrstuvwxyz{|}~";
+
+// A page of 60 lines of 450 characters each, every character placed by a
+// command at its own column of an 850-inch line, in random order.
+// |place(column, glyph)| is the command and the character.
+template <typename Place>
+std::string scattered_page(Place place, std::string& ink) {
+  std::mt19937 random(29);
+  auto next = [&random](uint32_t below) { return static_cast<uint32_t>(random() % below); };
+  std::string source;
+  for (int line = 0; line < 60; ++line) {
+    std::set<uint32_t> taken;
+    for (int i = 0; i < 450; ++i) {
+      uint32_t column = next(8500);
+      if (!taken.insert(column).second) continue;
+      char glyph = kGlyphs[next(sizeof kGlyphs - 1)];
+      std::string command = place(column, glyph, i);
+      if (command.empty()) continue;
+      source += command;
+      ink += glyph;
+    }
+    source += "\n";
+  }
+  return source;
+}
+
+// Bytes that the listing would not pass on as they are.
+bool passes(uint32_t byte) {
+  for (uint32_t special : {0, 2, 4, 9, 10, 12, 13, 19, 25, 26, 27}) {
+    if (byte == special) return false;
+  }
+  return true;
+}
+
+// ESC $: the column in 1/60 inch, 0.1 inch apart.
+std::string escp_place(uint32_t column, char glyph, const std::string& before = "") {
+  uint32_t at = column * 6;
+  if (!passes(at & 0xFF) || !passes(at >> 8)) return "";
+  return before + "\x1b$" + static_cast<char>(at & 0xFF) + static_cast<char>(at >> 8) + glyph;
+}
+
+// Characters scattered over a wide page, tens of thousands of them, are drawn
+// in time proportional to their count: when each drawing call was kept apart,
+// one such page took a quarter of a minute and more.
+TEST_F(Preview, ScatteredCharactersDrawInTimeProportionalToTheirCount) {
+  struct Case {
+    std::string name;
+    std::string definition;  // in printers/
+    std::string (*place)(uint32_t column, char glyph, int index);
+    std::string first;  // before the page
+  } cases[] = {
+      {"ESC/P, one style", "escp.def",
+       [](uint32_t column, char glyph, int) { return escp_place(column, glyph); }, ""},
+      // Bold and regular in turn: consecutive characters never share a call.
+      {"ESC/P, bold every other character", "escp.def",
+       [](uint32_t column, char glyph, int index) {
+         return escp_place(column, glyph,
+                           index % 2 ? "\x1b"
+                                       "E"
+                                     : "\x1b"
+                                       "F");
+       },
+       ""},
+      // Each underlined character is drawn with its underline.
+      {"ESC/P, underlined", "escp.def",
+       [](uint32_t column, char glyph, int) { return escp_place(column, glyph); }, "\x1b-1"},
+      // A width of its own for each character, in decipoints.
+      {"PCL, a width each", "pcl5.def",
+       [](uint32_t column, char glyph, int index) {
+         char command[64];
+         std::snprintf(command, sizeof command, "\x1b&k%d.%03dH\x1b&a%uH%c", 6 + index % 6,
+                       (index * 7919) % 1000, column * 72, glyph);
+         return std::string(command);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ifstream in(std::string(VESK_SOURCE_DIR) + "/printers/" + c.definition, std::ios::binary);
+    write(c.definition, std::string(std::istreambuf_iterator<char>(in), {}));
+    std::string ink;
+    write("a.c", c.first + scattered_page(c.place, ink));
+    double before = children_seconds();
+    RunResult result = run("a.c /PF:" + c.definition + " /PD:out.pdf /LL:1000i");
+    double took = children_seconds() - before;
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_LT(took, 5.0);
+    EXPECT_EQ(info_line("Pages:"), "1");
+    // Every character is on the page, once.
+    std::string text = ink_of(tool("pdftotext -raw out.pdf -"));
+    std::sort(text.begin(), text.end());
+    std::sort(ink.begin(), ink.end());
+    EXPECT_TRUE(text == ink) << text.size() << " characters drawn of " << ink.size();
+    // The paper below the last line stays white.
+    tool("pdftoppm -r 20 -gray out.pdf page");
+    std::istringstream image(read("page-1.pgm"));
+    std::string magic;
+    int width = 0, height = 0, depth = 0;
+    image >> magic >> width >> height >> depth;
+    image.get();
+    std::string pixels(std::istreambuf_iterator<char>(image), {});
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
+    EXPECT_EQ(pixels.substr(pixels.size() - static_cast<size_t>(width)),
+              std::string(static_cast<size_t>(width), '\xff'));
   }
 }
 
