@@ -264,6 +264,8 @@ void begin_code_page_stream(CodePage& code_page) {
   code_page.keep_invalid = true;
 }
 
+namespace {
+
 // A piece of a file that is not UTF-8, for a printer that takes UTF-8: read
 // as ISO-8859-1.
 std::string_view latin1_piece(CodePage& code_page, std::string_view piece) {
@@ -272,6 +274,8 @@ std::string_view latin1_piece(CodePage& code_page, std::string_view piece) {
   append_latin1_as_utf8(code_page.scratch, piece);
   return code_page.scratch;
 }
+
+}  // namespace
 
 std::string_view convert_source_piece(CodePage& code_page, const TextFile& source,
                                       std::string_view piece, bool ends_line) {
