@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "format/byte_blocks.h"
 #include "format/page_geometry.h"
 #include "printer/printer_definition.h"
@@ -360,6 +361,27 @@ inline int64_t tab_blanks(const LineLayout& layout, int64_t column, int64_t pref
   return taken;
 }
 
+// A character of more than one byte, under UTF-8: it takes its display
+// width. A full line wraps first, as does one where a wide character would
+// pass the line length and would fit in the continuation; a character of no
+// width stays with the one before it and never begins a continuation. An
+// invalid byte, which the text read as UTF-8 never holds, takes one column.
+// Returns the bytes it took.
+[[gnu::noinline]] size_t utf8_character(const LineLayout& layout, LineInProgress& line,
+                                        const char* text, size_t size, PrinterStream& printer) {
+  const Utf8Character character = decode_utf8(std::string_view(text, size));
+  const int64_t width = character.valid ? display_width(character.code) : 1;
+  if (width > 0) {
+    const int64_t line_columns = layout.line_columns;
+    const bool past_the_end = line.column < line_columns && line.column + width > line_columns &&
+                              static_cast<int64_t>(layout.continuation) + width <= line_columns;
+    if (line.wrap_due || past_the_end) wrap(layout, line, printer);
+  }
+  write_plain(printer, text, character.length);
+  if (width > 0) advance(line.column, line.wrap_due, width, layout.line_columns);
+  return character.length;
+}
+
 // Why the loop stopped; what it stored up to there is in the window, and the
 // line's counters are up to date.
 enum class Stop {
@@ -558,8 +580,9 @@ size_t write_number_4d(int32_t value, char* end) {
   return static_cast<size_t>(end - at);
 }
 
-LineLayout line_layout() {
+LineLayout line_layout(ColumnRule columns) {
   LineLayout layout;
+  layout.columns = columns;
   layout.line_columns = whole_count(page_geometry.line_columns);
   int64_t left = whole_count(page_geometry.left_columns);
   layout.margin = left > 0 ? static_cast<size_t>(left) : 0;
@@ -623,7 +646,8 @@ void begin_line(const LineLayout& layout, LineInProgress& line, PrinterStream& p
 namespace {
 
 // Formats |text| into the line with the loop, through the printer stream's
-// window, the bytes the loop leaves to rare_byte. A step that does not fit in
+// window, the bytes the loop leaves to rare_byte and, under UTF-8, the
+// characters of more than one byte to utf8_character. A step that does not fit in
 // the window is stored in |spill| and written through the stream, which fills
 // its buffer and hands it on only when it is full, as for any other write.
 ScanResult format_bytes(const LineLayout& layout, LineInProgress& line, int mode, const char* text,
@@ -651,13 +675,19 @@ ScanResult format_bytes(const LineLayout& layout, LineInProgress& line, int mode
   const TextRules rules = text_rules(layout, mode);
   std::string spill;
   size_t spill_need = 0;
+  const bool utf8 = layout.columns == ColumnRule::kUtf8;
+  size_t ascii_end = 0;
   for (;;) {
     Window window{reserve(printer, 0), window_end(printer)};
     if (spill_need > 0) {
       if (spill.size() < spill_need) spill.resize(spill_need);
       window = Window{spill.data(), spill.data() + spill_need};
     }
-    const Stop stop = store_text(rules, line, comment, window, text, i, size, size, INT64_MAX);
+    // Under UTF-8 the loop takes the ASCII bytes before the next character of
+    // more than one byte, which utf8_character takes.
+    if (utf8 && i >= ascii_end) ascii_end = i + ascii_length(text + i, size - i);
+    const Stop stop =
+        store_text(rules, line, comment, window, text, i, utf8 ? ascii_end : size, size, INT64_MAX);
     if (spill_need > 0) {
       write_plain(printer, spill.data(), static_cast<size_t>(window.out - spill.data()));
       spill_need = 0;
@@ -668,6 +698,10 @@ ScanResult format_bytes(const LineLayout& layout, LineInProgress& line, int mode
     switch (stop) {
       case Stop::kEnd:
       case Stop::kPageFull:  // no page lines are given here
+        if (i < size) {
+          i += utf8_character(layout, line, text + i, size - i, printer);
+          break;
+        }
         result.taken = size;
         return result;
       case Stop::kLineEnd:
@@ -675,20 +709,24 @@ ScanResult format_bytes(const LineLayout& layout, LineInProgress& line, int mode
         result.line_ended = true;
         return result;
       case Stop::kNeedsNext:
-        if (more_follows && c == '\r') {
-          // It may pair with a line feed still to come.
-          result.taken = i;
-          return result;
+        if (i + 1 == size) {
+          if (more_follows && c == '\r') {
+            // It may pair with a line feed still to come.
+            result.taken = i;
+            return result;
+          }
+          if (more_follows) {
+            // Whether it opens or closes a comment depends on the next piece.
+            line.held = c;
+            line.holding = true;
+            result.taken = size;
+            return result;
+          }
+          i += 1 + rare_byte(layout, line, c, false, '\0', printer);
+          break;
         }
-        if (more_follows) {
-          // Whether it opens or closes a comment depends on the next piece.
-          line.held = c;
-          line.holding = true;
-          result.taken = size;
-          return result;
-        }
-        i += 1 + rare_byte(layout, line, c, false, '\0', printer);
-        break;
+        // Under UTF-8 the loop stopped before the character that tells.
+        [[fallthrough]];
       case Stop::kRare:
         if (c == '\0') {
           line.cut = true;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "format/page_geometry.h"
 #include "output/destination.h"
 #include "platform/platform.h"
@@ -47,6 +48,8 @@ struct LineLayout {
   bool line_numbers = false;
   bool highlighting = false;
   bool control_codes = false;
+  // Under UTF-8 a character of more than one byte takes its display width.
+  ColumnRule columns = ColumnRule::kBytes;
   // A comment's highlight strings of the printer definition, as the printer
   // is to receive them: a line feed in them already a line end.
   std::string highlight_on;
@@ -62,7 +65,7 @@ struct LineLayout {
   std::array<int16_t, kLeadTabs + 1> lead_blanks{};
 };
 
-LineLayout line_layout();
+LineLayout line_layout(ColumnRule columns = ColumnRule::kBytes);
 
 // Writes |value| as "%4d" would, right-aligned so that it ends just before
 // |end|, which has kNumberText bytes of room before it; returns the length.
@@ -91,7 +94,8 @@ struct LineResult {
 // Writes the margin, the line number and the comment state's highlight.
 void begin_line(const LineLayout& layout, LineInProgress& line, PrinterStream& printer);
 
-// Formats the next piece of the line's text (without its line feed).
+// Formats the next piece of the line's text (without its line feed). Under
+// UTF-8 a piece holds whole characters.
 void format_piece(const LineLayout& layout, LineInProgress& line, std::string_view piece,
                   PrinterStream& printer);
 

@@ -43,8 +43,8 @@ class LineFormatterTest : public testing::Test {
 
   // Formats |line| and gives what went to the destination: the last printed
   // line, without its line end, marked off by "|" from the lines before it.
-  std::string format(const std::string& line) {
-    last_ = format_line(line_layout(), line, printer_);
+  std::string format(const std::string& line, ColumnRule rule = ColumnRule::kBytes) {
+    last_ = format_line(line_layout(rule), line, printer_);
     return written_since();
   }
 
@@ -128,9 +128,100 @@ TEST_F(LineFormatterTest, SingleLines) {
        "<H>/*" + text(76) + "*/</H>\r\n|     xy"},
   };
   for (const Case& c : cases) {
+    // ASCII prints alike whichever way the columns are counted.
+    for (ColumnRule rule : {ColumnRule::kBytes, ColumnRule::kUtf8}) {
+      line_formatter_state = LineFormatterState{};
+      settings.style_flags = c.style;
+      EXPECT_EQ(format(c.line, rule), c.expected) << c.name;
+    }
+  }
+}
+
+// Under UTF-8 a character takes its display width: tabs, wraps and the line
+// length count columns, not bytes.
+TEST_F(LineFormatterTest, Utf8CharactersTakeTheirDisplayWidth) {
+  const std::string e_acute = "\xC3\xA9";
+  const std::string dash = "\xE2\x80\x94";
+  const std::string quotes = "\xE2\x80\x9C\xE2\x80\x9D";
+  const std::string euro = "\xE2\x82\xAC";
+  const std::string omega = "\xCE\xA9";
+  const std::string sun = "\xE6\x97\xA5";  // two columns each
+  const std::string book = "\xE6\x9C\xAC";
+  const std::string word = "\xE8\xAA\x9E";
+  const std::string acute = "\xCC\x81";  // combining: no column
+  const std::string c1 = "\xC2\x85";     // a C1 control: one column
+  struct Case {
+    const char* name;
+    uint8_t style;
+    const char* line_length;
+    std::string line;
+    std::string expected;
+  } cases[] = {
+      {"ambiguous characters take one column each", 0, "10",
+       e_acute + dash + quotes + euro + omega + "abcd",
+       "|" + e_acute + dash + quotes + euro + omega + "abcd"},
+      {"the line length counts them as one", 0, "10",
+       e_acute + dash + quotes + euro + omega + "abcde",
+       e_acute + dash + quotes + euro + omega + "abcd\r\n|     e"},
+      {"five wide characters fill ten columns", 0, "10", sun + book + word + sun + book,
+       "|" + sun + book + word + sun + book},
+      {"a wide character that ends the line", 0, "10", "abcdefgh" + sun + "x",
+       "abcdefgh" + sun + "\r\n|     x"},
+      {"a wide character in the last column wraps whole", 0, "10", "abcdefghi" + sun + "x",
+       "abcdefghi\r\n|     " + sun + "x"},
+      {"wide characters after the number", STYLE_LINE_NUMBERS, "10", sun + book + word,
+       "   1|" + sun + book + "\r\n|     " + word},
+      {"a continuation too narrow for a wide character takes it all the same", 0, "6",
+       sun + book + word + sun, sun + book + word + "\r\n|     " + sun},
+      {"a tab after a wide character", 0, "80", sun + "\tx", "|" + sun + "      x"},
+      {"a tab after a combining mark", 0, "80", "e" + acute + "\tx", "|e" + acute + "       x"},
+      {"a tab after ambiguous characters", 0, "80", dash + euro + "\tx",
+       "|" + dash + euro + "      x"},
+      {"a combining mark stays on the full line", 0, "10", "abcdefghij" + acute + "k",
+       "abcdefghij" + acute + "\r\n|     k"},
+      {"a combining mark on a line of its own", 0, "80", acute + "a", "|" + acute + "a"},
+      {"a C1 control takes one column", 0, "4", "ab" + c1 + "cd", "ab" + c1 + "c\r\n|     d"},
+      {"comment marks around UTF-8", STYLE_HIGHLIGHT_COMMENTS, "80", "/* " + e_acute + " */ x",
+       "|<H>/* " + e_acute + " */</H> x"},
+      {"a slash before a character of several bytes", STYLE_HIGHLIGHT_COMMENTS, "80",
+       "a/" + sun + "/" + e_acute, "|a/" + sun + "/" + e_acute},
+      {"a zero byte after UTF-8 ends the text", 0, "80", sun + std::string("\0", 1) + book,
+       "|" + sun},
+      {"a control byte between wide characters", STYLE_CONTROL_CODES, "80", sun + "\x02" + book,
+       "|" + sun + "<B>" + book},
+  };
+  for (const Case& c : cases) {
     line_formatter_state = LineFormatterState{};
     settings.style_flags = c.style;
-    EXPECT_EQ(format(c.line), c.expected) << c.name;
+    set_geometry(c.line_length, "0");
+    EXPECT_EQ(format(c.line, ColumnRule::kUtf8), c.expected) << c.name;
+  }
+  // Counted a byte a column, the same wide characters wrap sooner.
+  set_geometry("10", "0");
+  settings.style_flags = 0;
+  EXPECT_EQ(format(sun + book + word + "x"), "|" + sun + book + word + "x");
+  EXPECT_EQ(format(sun + book + word + "xy"), sun + book + word + "x\r\n|     y");
+}
+
+// Under UTF-8 a line in pieces of whole characters prints as the line whole.
+TEST_F(LineFormatterTest, Utf8PiecesPrintAsTheWholeLine) {
+  const std::string line =
+      "\xC3\xA9/\xE6\x97\xA5*\xE2\x80\x94/* \xE6\x9C\xAC\xCC\x81\t\xE8\xAA\x9E */" + text(10) +
+      "\xE6\x97\xA5";
+  settings.style_flags = STYLE_HIGHLIGHT_COMMENTS | STYLE_LINE_NUMBERS;
+  set_geometry("16", "0");
+  line_formatter_state = LineFormatterState{};
+  const std::string whole = format(line, ColumnRule::kUtf8);
+  const LineLayout layout = line_layout(ColumnRule::kUtf8);
+  for (size_t cut = 0; cut <= line.size(); ++cut) {
+    if (cut < line.size() && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) continue;
+    line_formatter_state = LineFormatterState{};
+    LineInProgress progress;
+    begin_line(layout, progress, printer_);
+    format_piece(layout, progress, std::string_view(line).substr(0, cut), printer_);
+    format_piece(layout, progress, std::string_view(line).substr(cut), printer_);
+    end_line(layout, progress, printer_);
+    EXPECT_EQ(written_since(), whole) << "cut at " << cut;
   }
 }
 

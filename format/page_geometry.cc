@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "base/ascii.h"
+#include "base/utf8.h"
 #include "settings/settings.h"
 
 PageGeometry page_geometry;
@@ -43,14 +45,85 @@ void set_roles(std::string& map, int64_t start, int64_t count, char role) {
 
 void set_role(std::string& map, int64_t position, char role) { set_roles(map, position, 1, role); }
 
-// Copies |text| into |line| from |column| on; characters that would land
-// before column 0 or past the end of the line are dropped.
-void place(std::string& line, int64_t column, std::string_view text) {
-  int64_t size = static_cast<int64_t>(line.size());
-  for (int64_t i = 0; i < static_cast<int64_t>(text.size()); ++i) {
-    int64_t at = column + i;
-    if (at >= 0 && at < size) line[static_cast<size_t>(at)] = text[static_cast<size_t>(i)];
+// A header or footer line while it is built, a column at a time: the bytes
+// of the character that begins in each column (with the characters of no
+// width that follow it) and how many columns it takes; the second column of
+// a wide character holds nothing and takes none.
+struct Column {
+  std::string text = " ";
+  int width = 1;
+};
+using TemplateLine = std::vector<Column>;
+
+// The next character of |text| and its columns: a byte and one column, or
+// under UTF-8 a character and its display width.
+Utf8Character next_character(std::string_view text, ColumnRule rule, int& width) {
+  if (rule == ColumnRule::kBytes) {
+    width = 1;
+    return Utf8Character{static_cast<unsigned char>(text[0]), 1, true};
   }
+  const Utf8Character character = decode_utf8(text);
+  width = character.valid ? display_width(character.code) : 1;
+  return character;
+}
+
+// The columns that |text| takes.
+int64_t columns_of(std::string_view text, ColumnRule rule) {
+  return rule == ColumnRule::kBytes ? static_cast<int64_t>(text.size()) : display_width(text);
+}
+
+// Makes column |at| of |line| a blank, and the other half of a wide
+// character that it held a blank too.
+void blank(TemplateLine& line, size_t at) {
+  if (line[at].width == 0 && at > 0) line[at - 1] = Column{};
+  if (line[at].width == 2 && at + 1 < line.size()) line[at + 1] = Column{};
+  line[at] = Column{};
+}
+
+// Copies |text| into |line| from |column| on; characters that would land
+// before column 0 or past the end of the line are dropped, and so are the
+// characters of no width that belong to them.
+void place(TemplateLine& line, int64_t column, std::string_view text, ColumnRule rule) {
+  const int64_t size = static_cast<int64_t>(line.size());
+  int64_t at = column;
+  int64_t last = -1;  // the column of the last character placed
+  while (!text.empty()) {
+    int width = 1;
+    const Utf8Character character = next_character(text, rule, width);
+    const std::string_view bytes = text.substr(0, character.length);
+    text.remove_prefix(character.length);
+    if (width == 0) {
+      if (last >= 0) line[static_cast<size_t>(last)].text.append(bytes);
+      continue;
+    }
+    last = -1;
+    if (at >= 0 && at + width <= size) {
+      for (int64_t k = at; k < at + width; ++k) blank(line, static_cast<size_t>(k));
+      line[static_cast<size_t>(at)] = Column{std::string(bytes), width};
+      if (width == 2) line[static_cast<size_t>(at + 1)] = Column{"", 0};
+      last = at;
+    }
+    at += width;
+  }
+}
+
+// The four columns before the first page-number marker take the number when
+// the line is printed; blank, they hold no part of a character of several
+// bytes, so that the number stands in their bytes.
+void clear_number_columns(TemplateLine& line) {
+  for (size_t at = 0; at < line.size(); ++at) {
+    if (line[at].text.empty() || line[at].text[0] != '#') continue;
+    for (size_t k = at >= 4 ? at - 4 : 0; k < at; ++k) blank(line, k);
+    return;
+  }
+}
+
+// The bytes of |line|, its ASCII letters in capitals.
+std::string joined(const TemplateLine& line) {
+  std::string text;
+  for (const Column& column : line) text += column.text;
+  make_upper_ascii(text);
+  return text;
 }
 
 }  // namespace
@@ -134,14 +207,15 @@ std::string make_page_map() {
 }
 
 void build_page_geometry(const std::string& file_name, const std::string& date_text,
-                         std::string& header_out, std::string& footer_out, std::string& map_out) {
+                         std::string& header_out, std::string& footer_out, std::string& map_out,
+                         ColumnRule rule) {
   map_out = make_page_map();
   const PageGeometry& g = page_geometry;
   bool header = settings.run_flags & RUN_HEADER;
   bool footer = settings.run_flags & RUN_FOOTER;
   std::string_view name = c_text(file_name);
   std::string_view date = c_text(date_text);
-  int64_t name_length = static_cast<int64_t>(name.size());
+  int64_t name_length = columns_of(name, rule);
   int64_t columns = whole_count(g.line_columns);
   int64_t middle = whole_count(g.line_columns / 2);
   int64_t half_tab = g.tab_columns / 2;
@@ -150,27 +224,29 @@ void build_page_geometry(const std::string& file_name, const std::string& date_t
   // A template whose switch is off is never printed, so it stays empty.
   header_out.clear();
   if (header) {
-    header_out.assign(length_of(g.line_columns), ' ');
+    TemplateLine line(length_of(g.line_columns));
     if (footer) {
-      place(header_out, columns - name_length, name);
+      place(line, columns - name_length, name, rule);
     } else {
-      place(header_out, columns - 2, "#");
-      place(header_out, middle + half_tab - name_length / 2, name);
+      place(line, columns - 2, "#", rule);
+      place(line, middle + half_tab - name_length / 2, name, rule);
     }
-    place(header_out, left, date);
-    make_upper_ascii(header_out);
+    place(line, left, date, rule);
+    if (rule == ColumnRule::kUtf8) clear_number_columns(line);
+    header_out = joined(line);
   }
 
   footer_out.clear();
   if (footer) {
-    footer_out.assign(length_of(g.line_columns), ' ');
+    TemplateLine line(length_of(g.line_columns));
     if (header) {
-      place(footer_out, middle + half_tab, "#");
+      place(line, middle + half_tab, "#", rule);
     } else {
-      place(footer_out, middle - name_length / 2 - half_tab, name);
-      place(footer_out, columns - 2, "#");
-      place(footer_out, left, date);
+      place(line, middle - name_length / 2 - half_tab, name, rule);
+      place(line, columns - 2, "#", rule);
+      place(line, left, date, rule);
     }
-    make_upper_ascii(footer_out);
+    if (rule == ColumnRule::kUtf8) clear_number_columns(line);
+    footer_out = joined(line);
   }
 }

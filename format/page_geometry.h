@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/utf8.h"
+
 // Roles in the page map, one character per physical line of the page.
 constexpr char kMapBody = '.';
 constexpr char kMapTop = 'T';
@@ -56,8 +58,10 @@ std::string make_page_map();
 
 // Computes page_geometry and makes the header template, footer template and
 // page map of one file. A template holds at most one page-number marker '#';
-// the page number is written into the four columns before it.
+// the page number is written into the four columns before it. Under UTF-8
+// the name and the date take the display width of their characters.
 void build_page_geometry(const std::string& file_name, const std::string& date_text,
-                         std::string& header_out, std::string& footer_out, std::string& map_out);
+                         std::string& header_out, std::string& footer_out, std::string& map_out,
+                         ColumnRule rule = ColumnRule::kBytes);
 
 #endif  // VESK_FORMAT_PAGE_GEOMETRY_H_

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "format/format_test_support.h"
 #include "settings/settings.h"
 #include "settings/switches.h"
@@ -22,8 +23,9 @@ class PageGeometryTest : public testing::Test {
   }
 
   std::string header, footer, map;
-  void build(const std::string& name, const std::string& date) {
-    build_page_geometry(name, date, header, footer, map);
+  void build(const std::string& name, const std::string& date,
+             ColumnRule rule = ColumnRule::kBytes) {
+    build_page_geometry(name, date, header, footer, map, rule);
   }
 };
 
@@ -275,6 +277,66 @@ TEST_F(PageGeometryTest, HashInTheNameIsKeptInTheTemplate) {
   build("a#b", "d");
   EXPECT_EQ(header.find('#'), 44u);
   EXPECT_EQ(header.rfind('#'), 78u);
+}
+
+// Under UTF-8 a name takes the display width of its characters: it stands
+// where an ASCII name of as many columns does, and where another placement
+// covers part of a wide character, the rest of it is a blank.
+TEST_F(PageGeometryTest, Utf8NamesTakeTheirDisplayWidth) {
+  const std::string sun = "\xE6\x97\xA5";  // two columns
+  const std::string e_acute = "\xC3\xA9";
+  const std::string acute = "\xCC\x81";  // no column
+  struct Case {
+    uint8_t flags;
+    std::string name;
+    std::string ascii;  // an ASCII name of as many columns
+  };
+  const Case cases[] = {
+      {RUN_HEADER, sun + sun + ".c", "abcd.c"},
+      {RUN_HEADER, e_acute + "t" + e_acute + ".c", "ete.c"},
+      {RUN_HEADER | RUN_FOOTER, sun + "x" + e_acute + ".c", "abxy.c"},
+      {RUN_FOOTER, "e" + acute + sun + ".c", "abc.c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ascii);
+    settings.run_flags = c.flags;
+    build(c.ascii, "date", ColumnRule::kUtf8);
+    const std::string ascii_header = header;
+    const std::string ascii_footer = footer;
+    build(c.name, "date", ColumnRule::kUtf8);
+    std::string upper = c.ascii;
+    for (char& ch : upper) ch = upper_ascii(ch);
+    std::string name = c.name;
+    for (char& ch : name) ch = upper_ascii(ch);
+    auto swapped = [&](std::string line) {
+      const size_t at = line.find(upper);
+      if (at != std::string::npos) line.replace(at, upper.size(), name);
+      return line;
+    };
+    EXPECT_EQ(header, swapped(ascii_header));
+    EXPECT_EQ(footer, swapped(ascii_footer));
+  }
+
+  // The date covers the first half of a wide character at the line's start:
+  // its second column is a blank.
+  settings.run_flags = RUN_HEADER | RUN_FOOTER;
+  settings.line_length = "6";
+  settings.left_margin = "0";
+  build(sun + sun + sun, "d", ColumnRule::kUtf8);
+  EXPECT_EQ(header, "D " + sun + sun);
+  // Counted a byte a column, the same name is cut inside its characters.
+  build(sun + sun + sun, "d");
+  EXPECT_EQ(header, "D" + (sun + sun).substr(1));
+
+  // The four columns of the page number hold no part of a character, so
+  // that the number takes their bytes whole.
+  settings.run_flags = RUN_HEADER;
+  settings.line_length = "30";  // the marker at 28, the name from 13 to 24
+  build(sun + sun + sun + sun + sun + sun, "", ColumnRule::kUtf8);
+  const size_t marker = header.find('#');
+  ASSERT_NE(marker, std::string::npos);
+  EXPECT_EQ(header.substr(marker - 4, 5), "    #");
+  EXPECT_TRUE(header.substr(0, marker - 4).ends_with(sun + " ")) << header;
 }
 
 }  // namespace

@@ -108,9 +108,11 @@ void format_converted_line(const LineLayout& layout, LineInProgress& line, TextF
 }
 
 // Whether the file's lines are formatted as they stand in the read buffer:
-// not converted (no code page, or one found not to be UTF-8).
+// not converted (no code page, or one found not to be UTF-8). For a printer
+// that takes UTF-8 they never are: every line with a byte of 128 or more is
+// formatted piece by piece, whole characters at a time.
 bool formatted_as_read(const CodePage* code_page) {
-  return code_page == nullptr || code_page->coding == FileCoding::kUnchanged;
+  return code_page == nullptr || (code_page->coding == FileCoding::kUnchanged && !code_page->utf8);
 }
 
 // How far the bytes read are known to be ASCII. With a code page, a line of
@@ -168,9 +170,10 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
   if (settings.run_flags & RUN_HEADER) header_marker = header_template.find('#');
   if (settings.run_flags & RUN_FOOTER) footer_marker = footer_template.find('#');
 
-  const LineLayout layout = line_layout();
   // Lines are converted only with a code page.
   if (code_page != nullptr && !code_page_is_open(*code_page)) code_page = nullptr;
+  const LineLayout layout =
+      line_layout(code_page != nullptr && code_page->utf8 ? ColumnRule::kUtf8 : ColumnRule::kBytes);
   const int32_t end = page_end();
   // A page without a body line would never read the file; such a layout is
   // refused before the run, and here it only must not loop.

@@ -2,7 +2,8 @@
 // measurements, switches and control strings come from the front of the
 // input, the file to print is the rest. The file is printed twice, read
 // through the usual buffer and through one of a few bytes, where most lines
-// come in pieces: the printed bytes must be the same.
+// come in pieces: the printed bytes must be the same. A bit of the run flags
+// makes the printer one that takes UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "fuzz/fuzz_support.h"
 #include "output/destination.h"
 #include "platform/platform.h"
+#include "platform/transcode.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
 #include "test_support/memory_destination.h"
@@ -24,7 +26,8 @@ namespace {
 // The bytes that printing the file at |path| gives; |read_buffer| sets the
 // size of the read buffer when not 0.
 std::string printed(const std::string& path, size_t read_buffer, std::string header,
-                    std::string footer, const std::string& map, uint32_t size) {
+                    std::string footer, const std::string& map, uint32_t size,
+                    CodePage* code_page) {
   line_formatter_state = LineFormatterState{};
   MemoryOutput output;
   PrinterStream printer;
@@ -32,7 +35,8 @@ std::string printed(const std::string& path, size_t read_buffer, std::string hea
   TextFile source;
   fuzz::check(open_text_file(path, source).opened);
   if (read_buffer != 0) set_read_buffer_size(source, read_buffer);
-  print_file(source, printer, header, footer, map, size, nullptr);
+  if (code_page != nullptr) begin_code_page_file(*code_page);
+  print_file(source, printer, header, footer, map, size, code_page);
   close_text_file(source);
   fuzz::check(close_destination(printer));
   return output.bytes();
@@ -50,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.line_length = fuzz::take_text(input, 8);
   settings.tab_width = fuzz::take_text(input, 8);
   settings.style_flags = fuzz::take_byte(input);
-  settings.run_flags = fuzz::take_byte(input) & (RUN_HEADER | RUN_FOOTER);
+  const uint8_t run_flags = fuzz::take_byte(input);
+  settings.run_flags = run_flags & (RUN_HEADER | RUN_FOOTER);
+  const bool utf8 = (run_flags & 0x80) != 0;
   settings.pitch = static_cast<int16_t>(fuzz::take_byte(input) << 8 | fuzz::take_byte(input));
   settings.lines_per_inch = fuzz::take_byte(input) % 2 == 0 ? 6 : 8;
 
@@ -74,12 +80,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string header;
   std::string footer;
   std::string map;
-  build_page_geometry(name, date, header, footer, map);
+  CodePage code_page;
+  if (utf8) {
+    fuzz::check(open_code_page("UTF-8", code_page) == CodePageResult::kOpen);
+    name = convert_file_name(code_page, name);
+  }
+  build_page_geometry(name, date, header, footer, map,
+                      utf8 ? ColumnRule::kUtf8 : ColumnRule::kBytes);
   if (map.find(kMapBody) == std::string::npos) return 0;
-  fuzz::check(map.size() <= 32767 && header.size() <= 32767 && footer.size() <= 32767);
+  // Under UTF-8 a column of the header or footer holds up to a character and
+  // the marks after it.
+  const size_t most = utf8 ? 32767 * (4 + 4 * name.size()) : 32767;
+  fuzz::check(map.size() <= 32767 && header.size() <= most && footer.size() <= most);
 
   uint32_t file_size = static_cast<uint32_t>(text.size());
-  std::string whole = printed(path, 0, header, footer, map, file_size);
-  fuzz::check(printed(path, 3, header, footer, map, file_size) == whole);
+  CodePage* pages = utf8 ? &code_page : nullptr;
+  std::string whole = printed(path, 0, header, footer, map, file_size, pages);
+  fuzz::check(printed(path, 3, header, footer, map, file_size, pages) == whole);
   return 0;
 }

@@ -3,6 +3,8 @@
 // character set before it is formatted, so that the formatter counts one
 // column per character. A file that is not valid UTF-8 as a whole is taken as
 // already written in the printer's character set and passes unchanged.
+// On a printer that takes UTF-8 the text stays UTF-8, and a file that is not
+// valid UTF-8 is read as ISO-8859-1, every byte of it one character.
 #ifndef VESK_PLATFORM_TRANSCODE_H_
 #define VESK_PLATFORM_TRANSCODE_H_
 
@@ -27,7 +29,8 @@ struct CodePageConverterClose {
 enum class FileCoding : uint8_t {
   kUndecided,  // all of the file so far was ASCII
   kConverted,  // the file is valid UTF-8 as a whole
-  kUnchanged,  // it is not: taken as already in the printer's character set
+  kUnchanged,  // it is not: taken as already in the printer's character set,
+               // or, for a printer that takes UTF-8, as ISO-8859-1
 };
 
 // The printer's code page for a run, and how the current file's lines reach
@@ -35,6 +38,7 @@ enum class FileCoding : uint8_t {
 struct CodePage {
   std::string name;  // as the system's converter knows it, e.g. "CP858"
   std::unique_ptr<CodePageConverter, CodePageConverterClose> converter;  // null: no code page
+  bool utf8 = false;  // the printer takes UTF-8: no converter, the text stays UTF-8
   FileCoding coding = FileCoding::kUndecided;
   bool file_start = false;    // the next piece is the file's first
   bool keep_invalid = false;  // a stream: bytes that are not UTF-8 pass unchanged
@@ -56,8 +60,13 @@ enum class CodePageResult : uint8_t {
 // Opens the conversion from UTF-8 to |name| with transliteration, for a
 // character set of one byte per character that keeps ASCII: the bytes 0 to
 // 127 stand for themselves, every byte for at most one character, and the
-// conversion keeps no state. Anything else leaves |code_page| closed.
+// conversion keeps no state. For UTF-8 itself (names_utf8) it opens the code
+// page of a printer that takes UTF-8. Anything else leaves |code_page|
+// closed.
 CodePageResult open_code_page(const std::string& name, CodePage& code_page);
+
+// Whether |name| is UTF-8, in any case, with or without its hyphen.
+bool names_utf8(std::string_view name);
 
 bool code_page_is_open(const CodePage& code_page);
 
@@ -68,7 +77,9 @@ bool code_page_is_open(const CodePage& code_page);
 void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out);
 
 // A file name for a header or footer line: in the code page when one is open
-// and the name is valid UTF-8, whatever the file holds; else as it is.
+// and the name is valid UTF-8, whatever the file holds; else as it is. For a
+// printer that takes UTF-8: as it is when it is valid UTF-8, else read as
+// ISO-8859-1.
 std::string convert_file_name(CodePage& code_page, const std::string& name);
 
 // Called for every file before its first line.
@@ -76,15 +87,19 @@ void begin_code_page_file(CodePage& code_page);
 
 // Called instead for a stream, which cannot be read twice to check it whole:
 // it is taken as UTF-8, and its bytes that are not valid UTF-8 pass
-// unchanged.
+// unchanged (for a printer that takes UTF-8: each read as ISO-8859-1).
 void begin_code_page_stream(CodePage& code_page);
 
 // The bytes of |piece|, the next piece of a line of |source|, as the
 // formatter is to see them: in the code page when one is open and the file
-// is valid UTF-8 as a whole, else |piece| itself. A line may come in several
-// pieces (|ends_line| on its last one), cut anywhere, also inside a
-// character: a cut character is held back and converted with the next piece.
-// |source| is the file the piece was just read from, whose rest follows it.
+// is valid UTF-8 as a whole, else |piece| itself. For a printer that takes
+// UTF-8: as it is in a file that is valid UTF-8, read as ISO-8859-1 in one
+// that is not, and in a stream each byte that begins no valid character
+// read as ISO-8859-1. A line may come in several pieces (|ends_line| on its
+// last one), cut anywhere, also inside a character: a cut character is held
+// back and converted with the next piece, so that every piece handed back
+// holds whole characters. |source| is the file the piece was just read from,
+// whose rest follows it.
 //
 // A piece without a byte of 128 or more is handed back as it is without
 // calling the converter; at the first one with such a byte, that piece and

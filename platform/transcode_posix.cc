@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/utf8.h"
 #include "platform/transcode.h"
 
 struct CodePageConverter {
@@ -162,8 +164,17 @@ bool single_byte_keeping_ascii(iconv_t decode, iconv_t encode) {
 
 }  // namespace
 
+bool names_utf8(std::string_view name) {
+  return equal_ignoring_ascii_case(name, "UTF-8") || equal_ignoring_ascii_case(name, "UTF8");
+}
+
 CodePageResult open_code_page(const std::string& name, CodePage& code_page) {
   code_page = CodePage{};
+  if (names_utf8(name)) {
+    code_page.name = name;
+    code_page.utf8 = true;
+    return CodePageResult::kOpen;
+  }
   if (!plausible_name(name)) return CodePageResult::kUnknown;
   iconv_t descriptor = iconv_open((name + "//TRANSLIT").c_str(), "UTF-8");
   if (descriptor == kNoDescriptor) return CodePageResult::kUnknown;
@@ -181,7 +192,9 @@ CodePageResult open_code_page(const std::string& name, CodePage& code_page) {
   return CodePageResult::kOpen;
 }
 
-bool code_page_is_open(const CodePage& code_page) { return code_page.converter != nullptr; }
+bool code_page_is_open(const CodePage& code_page) {
+  return code_page.converter != nullptr || code_page.utf8;
+}
 
 void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out) {
   if (!code_page_is_open(code_page)) {
@@ -230,6 +243,7 @@ void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out
 }
 
 std::string convert_file_name(CodePage& code_page, const std::string& name) {
+  if (code_page.utf8) return utf8_or_latin1(name);
   if (!code_page_is_open(code_page) || !has_byte_above_127(name) || !is_valid_utf8(name))
     return name;
   std::string converted;
@@ -250,9 +264,25 @@ void begin_code_page_stream(CodePage& code_page) {
   code_page.keep_invalid = true;
 }
 
+namespace {
+
+// A piece of a file that is not UTF-8, for a printer that takes UTF-8: read
+// as ISO-8859-1.
+std::string_view latin1_piece(CodePage& code_page, std::string_view piece) {
+  if (!has_byte_above_127(piece)) return piece;
+  code_page.scratch.clear();
+  append_latin1_as_utf8(code_page.scratch, piece);
+  return code_page.scratch;
+}
+
+}  // namespace
+
 std::string_view convert_source_piece(CodePage& code_page, const TextFile& source,
                                       std::string_view piece, bool ends_line) {
-  if (!code_page_is_open(code_page) || code_page.coding == FileCoding::kUnchanged) return piece;
+  if (!code_page_is_open(code_page)) return piece;
+  if (code_page.coding == FileCoding::kUnchanged) {
+    return code_page.utf8 ? latin1_piece(code_page, piece) : piece;
+  }
   const bool file_start = code_page.file_start;
   code_page.file_start = false;
   if (code_page.held.empty() && !has_byte_above_127(piece)) return piece;
@@ -263,7 +293,7 @@ std::string_view convert_source_piece(CodePage& code_page, const TextFile& sourc
     utf8_check_feed(check, piece);
     const bool utf8 = check.valid && file_is_utf8_from(source, check);
     code_page.coding = utf8 ? FileCoding::kConverted : FileCoding::kUnchanged;
-    if (!utf8) return piece;
+    if (!utf8) return code_page.utf8 ? latin1_piece(code_page, piece) : piece;
   }
   std::string_view text = piece;
   if (!code_page.held.empty()) {
@@ -280,6 +310,14 @@ std::string_view convert_source_piece(CodePage& code_page, const TextFile& sourc
     text = text.substr(0, whole);
   }
   if (!has_byte_above_127(text)) return text;
+  if (code_page.utf8) {
+    // The text stays UTF-8; in a stream a byte that begins no character is
+    // read as ISO-8859-1.
+    if (!code_page.keep_invalid) return text;
+    code_page.scratch.clear();
+    append_utf8_or_latin1(code_page.scratch, text);
+    return code_page.scratch;
+  }
   transcode_utf8(code_page, text, code_page.scratch);
   return code_page.scratch;
 }

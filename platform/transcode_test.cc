@@ -125,7 +125,8 @@ TEST(TranscodeTest, OnlySingleByteCodePagesThatKeepAsciiAreTaken) {
       {"KOI8-R", CodePageResult::kOpen},
       {"UTF-16", CodePageResult::kNotSingleByte},       // a byte-order mark, two bytes a character
       {"UCS-4", CodePageResult::kNotSingleByte},        // four bytes a character
-      {"UTF-8", CodePageResult::kNotSingleByte},        // several bytes a character
+      {"UTF-8", CodePageResult::kOpen},                 // a printer that takes UTF-8: no converter
+      {"UTF-16BE", CodePageResult::kNotSingleByte},     // two bytes a character
       {"SHIFT_JIS", CodePageResult::kNotSingleByte},    // lead bytes
       {"EBCDIC-US", CodePageResult::kNotSingleByte},    // ASCII elsewhere
       {"VISCII", CodePageResult::kNotSingleByte},       // letters in place of control bytes
@@ -428,6 +429,37 @@ TEST_F(CodePageFileTest, AStreamIsTakenAsUtf8AndKeepsBytesThatAreNot) {
   EXPECT_EQ(convert_source_piece(code_page_, stream, "\xA9\xC3", true), "\x82\xC3");
   // The next file is judged whole again.
   EXPECT_EQ(convert_file("caf\xE9\n"), std::vector<std::string>{"caf\xE9\n"});
+}
+
+// For a printer that takes UTF-8 the text stays UTF-8: a file that is not
+// UTF-8 as a whole is read as ISO-8859-1, and in a stream each byte that
+// begins no character is; pieces hold whole characters however the read
+// buffer cuts them.
+TEST_F(CodePageFileTest, ForAPrinterThatTakesUtf8TheTextStaysUtf8) {
+  ASSERT_EQ(open_code_page("UTF-8", code_page_), CodePageResult::kOpen);
+  const std::string utf8 = "// caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\n\tx\n";
+  for (size_t buffer_size : {size_t{3}, size_t{5}, size_t{1 << 20}}) {
+    SCOPED_TRACE(buffer_size);
+    std::vector<std::string> lines = convert_file(utf8, buffer_size);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"// caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\n", "\tx\n"}));
+    EXPECT_EQ(convert_file("\xEF\xBB\xBF"
+                           "caf\xC3\xA9\n",
+                           buffer_size),
+              std::vector<std::string>{"caf\xC3\xA9\n"});
+    // One Latin-1 byte far on makes the whole file ISO-8859-1.
+    EXPECT_EQ(convert_file("caf\xC3\xA9\n\xB1 caf\xE9\n", buffer_size),
+              (std::vector<std::string>{"caf\xC3\x83\xC2\xA9\n", "\xC2\xB1 caf\xC3\xA9\n"}));
+  }
+  EXPECT_EQ(convert_file_name(code_page_, "caf\xC3\xA9.c"), "caf\xC3\xA9.c");
+  EXPECT_EQ(convert_file_name(code_page_, "caf\xE9.c"), "caf\xC3\xA9.c");
+
+  begin_code_page_stream(code_page_);
+  const TextFile stream;
+  EXPECT_EQ(convert_source_piece(code_page_, stream, "caf\xC3\xA9 \xE9t\xE9 \xE6\x97", false),
+            "caf\xC3\xA9 \xC3\xA9t\xC3\xA9 ");
+  EXPECT_EQ(convert_source_piece(code_page_, stream, "\xA5 \xE2\x82", true),
+            "\xE6\x97\xA5 \xC3\xA2\xC2\x82");
 }
 
 }  // namespace

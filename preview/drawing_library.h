@@ -38,6 +38,7 @@
   X(cairo_scale)                           \
   X(cairo_scaled_font_create)              \
   X(cairo_scaled_font_destroy)             \
+  X(cairo_scaled_font_glyph_extents)       \
   X(cairo_scaled_font_text_to_glyphs)      \
   X(cairo_set_font_face)                   \
   X(cairo_set_font_matrix)                 \
@@ -53,12 +54,18 @@
 
 // The functions of the font library that the preview uses.
 #define VESK_FONTCONFIG_FUNCTIONS(X) \
+  X(FcCharSetHasChar)                \
   X(FcConfigSubstitute)              \
   X(FcDefaultSubstitute)             \
   X(FcFontMatch)                     \
+  X(FcFontRenderPrepare)             \
+  X(FcFontSetDestroy)                \
+  X(FcFontSort)                      \
   X(FcPatternAddString)              \
   X(FcPatternCreate)                 \
   X(FcPatternDestroy)                \
+  X(FcPatternGetCharSet)             \
+  X(FcPatternGetInteger)             \
   X(FcPatternGetString)
 
 // The functions, each under the name it has in its library.

@@ -276,10 +276,13 @@ void take_byte(EscpPrinter& p, unsigned char b) {
     command_byte(p, b, parameter_count, run_command);
     return;
   }
+  if (p.utf8.pending != 0 && b < 128) end_utf8_text(p, cell_width(p), p.style);
   if (b >= 32 && b < 127) {
     print_cell(p, static_cast<char32_t>(b), 0);
   } else if (b >= 128) {
-    if (!p.italic_table) {
+    if (p.layout.utf8_text) {
+      take_utf8_text(p, b, cell_width(p), p.style);
+    } else if (!p.italic_table) {
       print_cell(p, upper_half_glyph(p.layout, b), 0);
     } else if (b >= 160 && b < 255) {
       print_cell(p, static_cast<char32_t>(b - 128), PRINT_ITALIC);

@@ -19,6 +19,9 @@ struct PreviewLayout {
   // The glyphs of the bytes 128 to 255 in the graphics character table, as 128
   // Unicode code points; empty means code page 437.
   std::u32string upper_half;
+  // The text's bytes of 128 and more are UTF-8, whatever the command
+  // language: each character prints in its cells, a wide one in two.
+  bool utf8_text = false;
   // The command language that the stream is read in.
   PrinterLanguage language = LANGUAGE_ESCP;
 };
@@ -51,6 +54,7 @@ struct EscpPrinter {
   uint32_t rle_left = 0;     // run-length raster data: decompressed bytes still to come
   uint32_t define_left = 0;  // user-defined characters still to pass over
 
+  Utf8Reader utf8;          // under UTF-8 text: the character in progress
   PrintedPage page;         // the page being printed on
   bool page_ready = false;  // it is complete; take it and call start_next_page
 };

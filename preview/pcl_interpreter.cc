@@ -321,6 +321,7 @@ void take_byte(PclPrinter& p, unsigned char b) {
     command_byte(p, b);
     return;
   }
+  if (p.utf8.pending != 0 && b < 128) end_utf8_text(p, p.cell, p.style);
   if (b == kEsc) {
     p.command.assign(1, static_cast<char>(kEsc));
     return;
@@ -329,7 +330,9 @@ void take_byte(PclPrinter& p, unsigned char b) {
   if (b >= 32 && b < 127) {
     print_cell(p, static_cast<char32_t>(b));
   } else if (b >= 128) {
-    if (!p.latin1) {
+    if (p.layout.utf8_text) {
+      take_utf8_text(p, b, p.cell, p.style);
+    } else if (!p.latin1) {
       print_cell(p, upper_half_glyph(p.layout, b));
     } else if (b >= 160) {
       print_cell(p, static_cast<char32_t>(b));

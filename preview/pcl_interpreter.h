@@ -39,6 +39,7 @@ struct PclPrinter {
   uint32_t skip = 0;
   bool vector_graphics = false;  // in HP-GL/2 (ESC %#B) until ESC %#A
 
+  Utf8Reader utf8;  // under UTF-8 text: the character in progress
   PrintedPage page;
   bool page_ready = false;  // it is complete; take it and call start_next_page
 };

@@ -98,6 +98,16 @@ void put_glyph(PrintedPage& page, double x, int y, double width, uint8_t style, 
   }
 }
 
+double put_character(PrintedPage& page, double x, int y, double cell, uint8_t style, char32_t c) {
+  const int width = display_width(c);
+  if (width == 0) {
+    put_glyph(page, x >= cell ? x - cell : x, y, cell, style, c);
+    return 0;
+  }
+  put_glyph(page, x, y, cell * width, style, c);
+  return cell * width;
+}
+
 bool line_inked(const PrintedPage& page, int y) {
   for (const PrintedRun& run : page.runs) {
     if (run.y == y) return true;

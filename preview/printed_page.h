@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
+
 // Vertical places are counted in steps of 1/360 inch.
 constexpr int kVerticalUnits = 360;
 
@@ -59,6 +61,12 @@ struct PrintedPage {
 // |y|. A blank that is not underlined leaves no ink. Identical overprinting at
 // one place is kept once.
 void put_glyph(PrintedPage& page, double x, int y, double width, uint8_t style, char32_t glyph);
+
+// Prints the character |c| of UTF-8 text at |x| on the line whose top is
+// |y|, in cells of |cell| inches: a character takes as many cells as its
+// display width, and one of no width goes over the cell before |x|, with
+// the character that it belongs to. Returns how far the place moves on.
+double put_character(PrintedPage& page, double x, int y, double cell, uint8_t style, char32_t c);
 
 // True when anything was printed on the line whose top is |y|.
 bool line_inked(const PrintedPage& page, int y);
@@ -111,6 +119,27 @@ size_t feed_printer(P& p, std::string_view bytes, void (*take)(P&, unsigned char
     if (p.page_ready || p.page.full) return i + 1;
   }
   return bytes.size();
+}
+
+// Under UTF-8 text: takes |b|, a byte of 128 or more of the text, into the
+// character in progress, |p.utf8|, and prints each character that it ends in
+// cells of |cell| inches, or a replacement character for bytes that are not
+// UTF-8. The printer's place is |p.x| on the line |p.y|.
+template <typename P>
+void take_utf8_text(P& p, unsigned char b, double cell, uint8_t style) {
+  const Utf8Read read = read_utf8_byte(p.utf8, b);
+  for (int k = 0; k < read.count; ++k) {
+    p.x += put_character(p.page, p.x, p.y, cell, style, read.characters[static_cast<size_t>(k)]);
+  }
+}
+
+// Before a byte below 128: a character that it cuts short prints as a
+// replacement character.
+template <typename P>
+void end_utf8_text(P& p, double cell, uint8_t style) {
+  if (break_utf8_reader(p.utf8)) {
+    p.x += put_character(p.page, p.x, p.y, cell, style, kReplacementCharacter);
+  }
 }
 
 // Begins the next, empty page of the printer's form length after a completed

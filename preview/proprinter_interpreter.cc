@@ -134,8 +134,11 @@ void proprinter_control(ProprinterPrinter& p, unsigned char b) {
 // The glyph of a byte of text: the codes 128-159 print in character set 2
 // only; in set 1 they are control codes again.
 void text_byte(ProprinterPrinter& p, unsigned char b) {
+  if (p.utf8.pending != 0 && b < 128) end_utf8_text(p, cell_width(p), p.style);
   if (b >= 32 && b < 127) {
     print_cell(p, static_cast<char32_t>(b));
+  } else if (b >= 128 && p.layout.utf8_text) {
+    take_utf8_text(p, b, cell_width(p), p.style);
   } else if (b >= 160 || (b >= 128 && p.character_set_2)) {
     print_cell(p, upper_half_glyph(p.layout, b));
   } else if (b >= 128) {

@@ -40,6 +40,7 @@ struct ProprinterPrinter {
   uint32_t print_left = 0;  // bytes still to print as characters (ESC \, ESC ^)
   int stops_left = 0;       // tab-stop lists (ESC B, ESC D)
 
+  Utf8Reader utf8;  // under UTF-8 text: the character in progress
   PrintedPage page;
   bool page_ready = false;  // it is complete; take it and call start_next_page
 };

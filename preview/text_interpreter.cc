@@ -10,6 +10,11 @@ constexpr int kLineSpacing = kVerticalUnits / 6;  // 6 lines per inch
 constexpr double kSamePlace = 1e-6;               // inches
 
 void take_byte(TextPrinter& p, unsigned char b) {
+  if (p.utf8.pending != 0 && b < 128) end_utf8_text(p, kCell, 0);
+  if (b >= 128 && p.layout.utf8_text) {
+    take_utf8_text(p, b, kCell, 0);
+    return;
+  }
   if ((b >= 32 && b < 127) || b >= 128) {
     char32_t glyph = b < 128 ? static_cast<char32_t>(b) : upper_half_glyph(p.layout, b);
     put_glyph(p.page, p.x, p.y, kCell, 0, glyph);

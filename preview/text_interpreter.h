@@ -15,6 +15,7 @@ struct TextPrinter {
   int form_length = 11 * kVerticalUnits;  // vertical units
   int y = 0;                              // top of the current line
   double x = kLeftEdge;                   // inches
+  Utf8Reader utf8;                        // under UTF-8 text: the character in progress
   PrintedPage page;
   bool page_ready = false;  // it is complete; take it and call start_next_page
 };

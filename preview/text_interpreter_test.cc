@@ -46,4 +46,43 @@ TEST(TextPrinter, SixtySixLinesFillThePage) {
   EXPECT_EQ(print(lines + "y").size(), 2u);
 }
 
+// Under UTF-8 text each character prints in its cells: a wide one in two, a
+// combining mark over the cell before it, and bytes that are not UTF-8 (one
+// cut short by a control byte among them) as replacement characters.
+TEST(TextPrinter, Utf8TextPrintsEachCharacterInItsCells) {
+  TextPrinter printer;
+  PreviewLayout layout;
+  layout.utf8_text = true;
+  reset_text_printer(printer, layout);
+  std::vector<PrintedPage> pages = printed_pages(printer, feed_text_printer,
+                                                 "a\xE6\x97\xA5"
+                                                 "b"
+                                                 "e\xCC\x81"
+                                                 "c\xE9\tx\xE2\x82\r\n");
+  ASSERT_EQ(pages.size(), 1u);
+  struct Cell {
+    char32_t glyph;
+    double x;
+    double width;
+  };
+  const std::vector<Cell> expected = {
+      {U'a', 0.25, 0.1},   {0x65E5, 0.35, 0.2}, {U'b', 0.55, 0.1},   {U'e', 0.65, 0.1},
+      {0x301, 0.65, 0.1},  {U'c', 0.75, 0.1},   {0xFFFD, 0.85, 0.1},  // the Latin-1 byte
+      {U'x', 1.05, 0.1},                                              // the tab's stop at 8
+      {0xFFFD, 1.15, 0.1},                                            // cut by the CR
+  };
+  std::vector<Cell> cells;
+  for (const PrintedRun& run : pages[0].runs) {
+    for (size_t at = 0; at < run.text.size(); ++at) {
+      cells.push_back(Cell{run.text[at], run.x + run.cell * static_cast<double>(at), run.cell});
+    }
+  }
+  ASSERT_EQ(cells.size(), expected.size());
+  for (size_t at = 0; at < cells.size(); ++at) {
+    EXPECT_EQ(cells[at].glyph, expected[at].glyph) << at;
+    EXPECT_NEAR(cells[at].x, expected[at].x, 1e-9) << at;
+    EXPECT_NEAR(cells[at].width, expected[at].width, 1e-9) << at;
+  }
+}
+
 }  // namespace

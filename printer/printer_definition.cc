@@ -310,6 +310,14 @@ int open_definition_code_page(CodePage& code_page) {
   code_page = CodePage{};
   const std::string& name = printer_definition.code_page;
   if (name.empty()) return STATUS_OK;
+  // A printer of a command language takes one byte a character; only one
+  // that takes documents, or plain text, can take a character of several.
+  if (names_utf8(name) && printer_definition.document != DOCUMENT_PDF &&
+      printer_definition.language != LANGUAGE_TEXT) {
+    console_write("\nUnknown code page " + name + " in printer definition file\n");
+    console_reason(name, "only a printer that takes documents or plain text can print UTF-8");
+    return STATUS_FILE_NOT_OPENED;
+  }
   const CodePageResult result = open_code_page(name, code_page);
   if (result != CodePageResult::kOpen) {
     console_write_name("\nUnknown code page ", name, " in printer definition file\n");

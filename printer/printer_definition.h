@@ -40,8 +40,9 @@ struct PrinterDefinition {
   std::string nlq;
   std::string draft;  // stored, never sent
   // CODEPAGE: the printer's character set as the system's converter names it
-  // ("CP437", "CP858", "ISO-8859-15"); UTF-8 files are converted to it. Not a
-  // control string. Empty: every byte passes as it is.
+  // ("CP437", "CP858", "ISO-8859-15"); UTF-8 files are converted to it. Or
+  // UTF-8, for a printer that takes documents or plain text. Not a control
+  // string. Empty: every byte passes as it is.
   std::string code_page;
   // LANGUAGE and DOCUMENT as the file names them, and what they name; without
   // the line, ESC/P and a byte stream.
@@ -81,7 +82,8 @@ bool open_definition_file(const std::string& name, TextFile& file);
 // without a CODEPAGE line |code_page| stays closed. Returns 0, or 4 after
 // printing "\nUnknown code page %s in printer definition file\n" when the
 // system knows no character set of that name, or one that is not a
-// single-byte code page keeping ASCII (its reason then on standard error).
+// single-byte code page keeping ASCII, or UTF-8 for a printer that takes
+// neither documents nor plain text (its reason then on standard error).
 int open_definition_code_page(CodePage& code_page);
 
 // Builds a control string from the tokens of |value| and puts it into

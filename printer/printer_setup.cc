@@ -67,10 +67,13 @@ PreviewLayout preview_layout() {
                  inches(settings.line_length, settings.pitch);
   if (width > 0) layout.page_width = width < 200 ? width : 200;
   // The bytes 128 to 255 show in the definition's code page; a byte that it
-  // leaves without a printable character shows as a blank cell.
+  // leaves without a printable character shows as a blank cell. A printer
+  // that takes UTF-8 reads them as UTF-8.
   std::array<char32_t, 128> glyphs;
-  if (!printer_definition.code_page.empty() &&
-      code_page_upper_half(printer_definition.code_page, glyphs)) {
+  if (names_utf8(printer_definition.code_page)) {
+    layout.utf8_text = true;
+  } else if (!printer_definition.code_page.empty() &&
+             code_page_upper_half(printer_definition.code_page, glyphs)) {
     for (char32_t glyph : glyphs) layout.upper_half.push_back(glyph < 0xA0 ? U' ' : glyph);
   }
   return layout;

@@ -142,8 +142,8 @@ TEST(ShippedDefinitions, LanguageAndCodePage) {
       {"pcl5.def", LANGUAGE_PCL, "CP437", DOCUMENT_STREAM},
       {"proprinter.def", LANGUAGE_PROPRINTER, "CP437", DOCUMENT_STREAM},
       {"plain.def", LANGUAGE_TEXT, "", DOCUMENT_STREAM},
-      {"pdf.def", LANGUAGE_ESCP, "CP437", DOCUMENT_PDF},
-      {"pdf-2up.def", LANGUAGE_ESCP, "CP437", DOCUMENT_PDF},
+      {"pdf.def", LANGUAGE_ESCP, "UTF-8", DOCUMENT_PDF},
+      {"pdf-2up.def", LANGUAGE_ESCP, "UTF-8", DOCUMENT_PDF},
   };
   for (const auto& c : cases) {
     PrinterDefinition d = read_shipped(c.name);

@@ -85,7 +85,8 @@ FileResult print_one(RunState& run, const FileToPrint& file) {
   // The name stands in the header or footer as the printer shows it, and
   // takes the columns of its characters there.
   build_page_geometry(convert_file_name(run.code_page, file.shown_name), result.timestamp,
-                      run.header_template, run.footer_template, run.page_map);
+                      run.header_template, run.footer_template, run.page_map,
+                      run.code_page.utf8 ? ColumnRule::kUtf8 : ColumnRule::kBytes);
   // The lines of a file that is UTF-8 as a whole go to the printer in its code page.
   if (source.stream) {
     begin_code_page_stream(run.code_page);

@@ -93,6 +93,17 @@ TEST_F(InputRun, UnderACodePageStandardInputIsTakenAsUtf8) {
   EXPECT_EQ(read("out.prn"), crlf("caf\x82 \xE9t\xE9\n\xC4\n"));
 }
 
+// For a printer that takes UTF-8 it stays UTF-8; each byte that begins no
+// character is read as ISO-8859-1.
+TEST_F(InputRun, ForAPrinterThatTakesUtf8StandardInputStaysUtf8) {
+  write("VESK.DEF", "LANGUAGE TEXT\nCODEPAGE UTF-8\n");
+  auto result = run_piped("- /PL:2 /TM:0 /BM:0 /PD:out.prn",
+                          "caf\xC3\xA9 \xE9t\xE9\t|\n"
+                          "\xE6\x97\xA5\t|\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(read("out.prn"), crlf("caf\xC3\xA9 \xC3\xA9t\xC3\xA9        |\n\xE6\x97\xA5      |\n"));
+}
+
 // Standard input holds the file, not the answer; with no terminal the answer is N.
 TEST_F(InputRun, WithoutATerminalTheQuestionIsAnsweredNo) {
   auto result = run_piped("- /X /PD:out.prn", "y\nline\n");

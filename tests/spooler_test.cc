@@ -433,6 +433,22 @@ TEST_F(Spooler, OptionsOfTheDefinitionGoWithTheJob) {
   }
 }
 
+// The PDF job of pdf.def holds every character of a UTF-8 source, as the
+// preview does: the spooler gets the same text.
+TEST_F(Spooler, APdfJobHoldsEveryCharacterOfAUtf8Source) {
+  const std::string line =
+      "// caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9C\xE2\x80\x9D \xE2\x82\xAC"
+      "5 \xCE\xA9 "
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+  write("u.txt", line + "\n");
+  forget("raw");
+  auto result = run("u.txt /PF:pdf.def /PD:CUPS:raw", env());
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  write("job.pdf", delivered("raw"));
+  const std::string text = shell_output("pdftotext '" + (dir_ / "job.pdf").string() + "' -");
+  EXPECT_EQ(text.substr(0, text.find('\n')), line);
+}
+
 TEST_F(Spooler, ListRunTitlesTheJobWithTheListFile) {
   write("files.lst", "a.c\nb.c\n");
   forget("raw");
