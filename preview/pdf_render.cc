@@ -233,7 +233,8 @@ void draw_other_glyphs(cairo_t* cr, PreviewFonts& fonts, const std::vector<Other
 
 // fontconfig leaves a little of the configuration it parses unreachable until
 // the process ends; that is not ours to free, so the leak checker of a
-// sanitizer build is told to pass over it.
+// sanitizer build is told to pass over it, without a word on standard error,
+// which then holds only the program's own lines.
 #if defined(__SANITIZE_ADDRESS__)
 #define VESK_LEAK_CHECKED 1
 #elif defined(__has_feature)
@@ -243,6 +244,7 @@ void draw_other_glyphs(cairo_t* cr, PreviewFonts& fonts, const std::vector<Other
 #endif
 #ifdef VESK_LEAK_CHECKED
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 int face_index(uint8_t style) {
