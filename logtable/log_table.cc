@@ -146,6 +146,15 @@ std::string_view text_of(const LogChain& chain, const LogEntry& entry) {
   }
 }
 
+// The first |most| bytes of |entry|'s text, or all of it when shorter: a
+// loaded line's line feed is then looked for only that far.
+std::string_view text_start(const LogChain& chain, const LogEntry& entry, size_t most) {
+  if (entry.where != LOG_IN_BLOCK) return text_of(chain, entry).substr(0, most);
+  std::string_view start = std::string_view(chain.block).substr(offset_of(entry), most);
+  size_t feed = start.find('\n');
+  return feed == std::string_view::npos ? start : start.substr(0, feed + 1);
+}
+
 // The bytes that end a file name in a log line.
 bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -257,7 +266,9 @@ uint32_t find_prefix(const LogChain& chain, const LogQuery& query) {
   if (!compared_key(query, key)) return kNoEntry;
   for (uint32_t number = 0; number < chain.count; ++number) {
     const LogEntry& entry = entry_at(chain, number);
-    if (entry.where != LOG_OPEN_SLOT && text_of(chain, entry).starts_with(key)) return number;
+    if (entry.where != LOG_OPEN_SLOT && text_start(chain, entry, key.size()).starts_with(key)) {
+      return number;
+    }
   }
   return kNoEntry;
 }
@@ -274,7 +285,8 @@ uint32_t find_whole_name(const LogChain& chain, const LogQuery& query) {
        slot = next_slot(chain, slot)) {
     uint32_t number = chain.slots[slot];
     if (number > best) continue;
-    std::string_view text = text_of(chain, entry_at(chain, number));
+    // The key and the byte after it decide.
+    std::string_view text = text_start(chain, entry_at(chain, number), key.size() + 1);
     if (text.starts_with(key) && (text.size() == key.size() || ends_name(text[key.size()]))) {
       best = number;
     }
