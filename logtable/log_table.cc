@@ -24,10 +24,10 @@ constexpr uint32_t kEmptySlot = UINT32_MAX;
 // The smallest index, in slots.
 constexpr size_t kFirstIndexSlots = 64;
 
-// The index holds at most three names for every five slots: a dense index
+// The index holds at most three names for every four slots: a dense index
 // costs little memory per line, and a probe run stays a few slots long.
 size_t index_slots_for(size_t names) {
-  return std::max(kFirstIndexSlots, names + names * 2 / 3 + 1);
+  return std::max(kFirstIndexSlots, names + names / 3 + 1);
 }
 
 }  // namespace
