@@ -26,9 +26,7 @@ constexpr size_t kFirstIndexSlots = 64;
 
 // The index holds at most three names for every four slots: a dense index
 // costs little memory per line, and a probe run stays a few slots long.
-size_t index_slots_for(size_t names) {
-  return std::max(kFirstIndexSlots, names + names / 3 + 1);
-}
+size_t index_slots_for(size_t names) { return std::max(kFirstIndexSlots, names + names / 3 + 1); }
 
 }  // namespace
 
