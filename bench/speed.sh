@@ -197,7 +197,7 @@ read -r t_log_base u_log_base <<< "$(timing 0)"
 line "log run (incl. copying the log)" "$t_log" "$u_log" "base program" "$t_log_base" "$u_log_base" "(target <= 0.5)"
 rss=$(max_rss "$(run_log "$vesk")")
 rss_base=$(max_rss "$(run_log "$base")")
-printf '%-34s %8s MB     base program %8s MB   (target < 80 MB)\n' "log run max RSS" "$rss" "$rss_base"
+printf '%-34s %8s MB     base program %8s MB   (target < 48 MB)\n' "log run max RSS" "$rss" "$rss_base"
 cd ..
 fi
 
@@ -220,7 +220,7 @@ read -r t_unchanged u_unchanged <<< "$(timing 0)"
 read -r t_skip u_skip <<< "$(timing 1)"
 read -r t_unchanged_base u_unchanged_base <<< "$(timing 2)"
 read -r t_skip_base u_skip_base <<< "$(timing 3)"
-line "log run, all unchanged" "$t_unchanged" "$u_unchanged" "plain run, all skipped" "$t_skip" "$u_skip" "(target <= 1.2)"
+line "log run, all unchanged" "$t_unchanged" "$u_unchanged" "plain run, all skipped" "$t_skip" "$u_skip" "(target <= 1.05)"
 line "base: log run, all unchanged" "$t_unchanged_base" "$u_unchanged_base" "base: plain, skipped" "$t_skip_base" "$u_skip_base" "(for information)"
 cd ..
 fi

@@ -1,6 +1,7 @@
 #include "logtable/log_table.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,33 +12,39 @@
 
 namespace {
 
-// Entries are kept in chunks of this many, so that an entry never moves once
-// made and a long chain costs no reallocation of what is already there.
+// Entries after the first chunk are kept in chunks of this many, so that an
+// entry never moves once made and a long chain costs no reallocation of what
+// is already there.
 constexpr size_t kChunkBits = 12;
 constexpr size_t kChunkEntries = size_t{1} << kChunkBits;
 
 // A slot of the name index that holds no entry.
 constexpr uint32_t kEmptySlot = UINT32_MAX;
 
-// The smallest index, in slots (a power of two).
-constexpr size_t kFirstIndexBits = 6;
+// The smallest index, in slots.
+constexpr size_t kFirstIndexSlots = 64;
+
+// The index holds at most three names for every four slots: a dense index
+// costs little memory per line, and a probe run stays a few slots long.
+size_t index_slots_for(size_t names) { return std::max(kFirstIndexSlots, names + names / 3 + 1); }
 
 }  // namespace
 
 // The entries of one table, the bytes of their texts and the index of their
 // names. The lines a table was loaded with stay in |block| where they were
-// read; a line that is appended or replaced is added to |changed|, so a
-// replaced text's old bytes simply stay unused.
+// read; a line that is appended or replaced is added to |changed|, its
+// length first, so a replaced text's old bytes simply stay unused.
 struct LogChain {
   std::string block;
   std::string changed;
+  // The first chunk holds |first_chunk_size| entries (every loaded line and
+  // the open slot after them), each later one kChunkEntries.
   std::vector<std::unique_ptr<LogEntry[]>> chunks;
+  size_t first_chunk_size = kChunkEntries;
   uint32_t count = 0;  // entries, the open slot included
   // Open addressing with linear probing: each used slot holds the number of
-  // an entry with a text, placed by the hash of the text's first token. Never
-  // more than half full.
+  // an entry with a text, placed by the hash of the text's first token.
   std::vector<uint32_t> slots;
-  size_t slot_bits = 0;
   size_t indexed = 0;
 };
 
@@ -62,29 +69,88 @@ LogChain* new_chain() {
   return all_chains().back().get();
 }
 
-LogEntry& entry_at(LogChain& chain, uint32_t number) {
-  return chain.chunks[number >> kChunkBits][number & (kChunkEntries - 1)];
+LogEntry& entry_at(const LogChain& chain, uint32_t number) {
+  if (number < chain.first_chunk_size) return chain.chunks[0][number];
+  size_t later = number - chain.first_chunk_size;
+  return chain.chunks[1 + (later >> kChunkBits)][later & (kChunkEntries - 1)];
+}
+
+// The place of |entry| in the chain: found from the chunk that holds it.
+uint32_t number_of(const LogChain& chain, const LogEntry* entry) {
+  std::less_equal<const LogEntry*> not_after;
+  for (size_t chunk = 0; chunk < chain.chunks.size(); ++chunk) {
+    const LogEntry* first = chain.chunks[chunk].get();
+    size_t size = chunk == 0 ? chain.first_chunk_size : kChunkEntries;
+    if (not_after(first, entry) && !not_after(first + size, entry)) {
+      size_t before = chunk == 0 ? 0 : chain.first_chunk_size + (chunk - 1) * kChunkEntries;
+      return static_cast<uint32_t>(before + static_cast<size_t>(entry - first));
+    }
+  }
+  return chain.count;  // not an entry of this chain
 }
 
 // Adds an entry at the end of the chain: an open slot until a text is set.
 LogEntry& add_entry(LogChain& chain) {
-  if ((chain.count & (kChunkEntries - 1)) == 0) {
+  if (chain.chunks.empty()) {
+    chain.chunks.push_back(std::make_unique<LogEntry[]>(chain.first_chunk_size));
+  } else if (chain.count >= chain.first_chunk_size &&
+             ((chain.count - chain.first_chunk_size) & (kChunkEntries - 1)) == 0) {
     chain.chunks.push_back(std::make_unique<LogEntry[]>(kChunkEntries));
   }
-  LogEntry& entry = entry_at(chain, chain.count);
-  entry.number = chain.count++;
-  return entry;
+  return entry_at(chain, chain.count++);
+}
+
+uint64_t offset_of(const LogEntry& entry) {
+  return uint64_t{entry.offset} | (uint64_t{entry.offset_high} << 32);
+}
+
+void set_offset(LogEntry& entry, uint64_t offset) {
+  entry.offset = static_cast<uint32_t>(offset);
+  entry.offset_high = static_cast<uint8_t>(offset >> 32);
+}
+
+// A changed text's length is stored before its bytes, seven bits to a byte,
+// the low bits first and the top bit set on every byte but the last: a line
+// of any length fits, and a short one costs one byte more.
+void append_length(std::string& storage, size_t length) {
+  while (length >= 0x80) {
+    storage += static_cast<char>(0x80 | (length & 0x7F));
+    length >>= 7;
+  }
+  storage += static_cast<char>(length);
 }
 
 std::string_view text_of(const LogChain& chain, const LogEntry& entry) {
   switch (entry.where) {
-    case LOG_IN_BLOCK:
-      return std::string_view(chain.block).substr(entry.offset, entry.length);
-    case LOG_CHANGED:
-      return std::string_view(chain.changed).substr(entry.offset, entry.length);
+    case LOG_IN_BLOCK: {
+      // A loaded line ends at its line feed, or at the end of the block.
+      std::string_view rest = std::string_view(chain.block).substr(offset_of(entry));
+      size_t feed = rest.find('\n');
+      return feed == std::string_view::npos ? rest : rest.substr(0, feed + 1);
+    }
+    case LOG_CHANGED: {
+      std::string_view rest = std::string_view(chain.changed).substr(offset_of(entry));
+      size_t length = 0;
+      size_t at = 0;
+      for (int shift = 0;; shift += 7) {
+        auto byte = static_cast<unsigned char>(rest[at++]);
+        length |= size_t{byte & 0x7Fu} << shift;
+        if ((byte & 0x80) == 0) break;
+      }
+      return rest.substr(at, length);
+    }
     default:
       return std::string_view();
   }
+}
+
+// The first |most| bytes of |entry|'s text, or all of it when shorter: a
+// loaded line's line feed is then looked for only that far.
+std::string_view text_start(const LogChain& chain, const LogEntry& entry, size_t most) {
+  if (entry.where != LOG_IN_BLOCK) return text_of(chain, entry).substr(0, most);
+  std::string_view start = std::string_view(chain.block).substr(offset_of(entry), most);
+  size_t feed = start.find('\n');
+  return feed == std::string_view::npos ? start : start.substr(0, feed + 1);
 }
 
 // The bytes that end a file name in a log line.
@@ -106,54 +172,56 @@ uint64_t token_hash(std::string_view token) {
   return hash;
 }
 
+// The slot a hash belongs to: its mixed top 32 bits scaled to the index's
+// size, which need not be a power of two.
 size_t home_slot(const LogChain& chain, uint64_t hash) {
-  return static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> (64 - chain.slot_bits));
+  uint64_t mixed = (hash * 0x9E3779B97F4A7C15ull) >> 32;
+  return static_cast<size_t>((mixed * chain.slots.size()) >> 32);
+}
+
+size_t next_slot(const LogChain& chain, size_t slot) {
+  return slot + 1 == chain.slots.size() ? 0 : slot + 1;
 }
 
 size_t home_of_entry(const LogChain& chain, uint32_t number) {
-  const LogEntry& entry = entry_at(const_cast<LogChain&>(chain), number);
-  return home_slot(chain, token_hash(first_token(text_of(chain, entry))));
+  return home_slot(chain, token_hash(first_token(text_of(chain, entry_at(chain, number)))));
 }
 
 void place_in_index(LogChain& chain, uint32_t number) {
-  size_t mask = chain.slots.size() - 1;
   size_t slot = home_of_entry(chain, number);
-  while (chain.slots[slot] != kEmptySlot) slot = (slot + 1) & mask;
+  while (chain.slots[slot] != kEmptySlot) slot = next_slot(chain, slot);
   chain.slots[slot] = number;
 }
 
-// Makes the index 2^|bits| slots and places every entry with a text again.
-void rebuild_index(LogChain& chain, size_t bits) {
-  chain.slot_bits = bits;
-  chain.slots.assign(size_t{1} << bits, kEmptySlot);
+// Makes the index |size| slots and places every entry with a text again.
+void rebuild_index(LogChain& chain, size_t size) {
+  chain.slots.assign(size, kEmptySlot);
   for (uint32_t number = 0; number < chain.count; ++number) {
     if (entry_at(chain, number).where != LOG_OPEN_SLOT) place_in_index(chain, number);
   }
 }
 
 void index_add(LogChain& chain, uint32_t number) {
-  if (2 * (chain.indexed + 1) > chain.slots.size()) {
-    size_t bits = chain.slot_bits < kFirstIndexBits ? kFirstIndexBits : chain.slot_bits + 1;
-    ++chain.indexed;  // counted before the rebuild, which places this entry too
-    rebuild_index(chain, bits);
+  ++chain.indexed;  // counted before a rebuild, which places this entry too
+  if (index_slots_for(chain.indexed) > chain.slots.size()) {
+    rebuild_index(chain, std::max(index_slots_for(chain.indexed), 2 * chain.slots.size()));
     return;
   }
-  ++chain.indexed;
   place_in_index(chain, number);
 }
 
 // Takes |number| out of the index, shifting later entries of its probe run
 // back so that every entry stays reachable from its home slot.
 void index_remove(LogChain& chain, uint32_t number) {
-  size_t mask = chain.slots.size() - 1;
   size_t slot = home_of_entry(chain, number);
   while (chain.slots[slot] != number) {
     if (chain.slots[slot] == kEmptySlot) return;
-    slot = (slot + 1) & mask;
+    slot = next_slot(chain, slot);
   }
   --chain.indexed;
   size_t hole = slot;
-  for (size_t next = (hole + 1) & mask; chain.slots[next] != kEmptySlot; next = (next + 1) & mask) {
+  for (size_t next = next_slot(chain, hole); chain.slots[next] != kEmptySlot;
+       next = next_slot(chain, next)) {
     size_t home = home_of_entry(chain, chain.slots[next]);
     // The entry may move back into the hole when its home is not in the
     // cyclic range just after the hole up to where it stands.
@@ -168,15 +236,16 @@ void index_remove(LogChain& chain, uint32_t number) {
 }
 
 // Every text is set here, so that the name index always follows the texts.
-void set_text(LogChain& chain, LogEntry& entry, std::string_view text) {
+void set_text(LogChain& chain, uint32_t number, std::string_view text) {
+  LogEntry& entry = entry_at(chain, number);
   bool had_text = entry.where != LOG_OPEN_SLOT;
   bool same_name = had_text && first_token(text_of(chain, entry)) == first_token(text);
-  if (had_text && !same_name) index_remove(chain, entry.number);
+  if (had_text && !same_name) index_remove(chain, number);
   entry.where = LOG_CHANGED;
-  entry.offset = chain.changed.size();
-  entry.length = static_cast<uint32_t>(text.size());
+  set_offset(entry, chain.changed.size());
+  append_length(chain.changed, text.size());
   chain.changed.append(text);
-  if (!same_name) index_add(chain, entry.number);
+  if (!same_name) index_add(chain, number);
 }
 
 // The compared part of the key; a key_length beyond the key matches no line.
@@ -186,33 +255,38 @@ bool compared_key(const LogQuery& query, std::string_view& key) {
   return true;
 }
 
+// No entry: what the searches give when no line matches.
+constexpr uint32_t kNoEntry = UINT32_MAX;
+
 // The first line, in chain order, whose first key_length bytes are the key's.
-LogEntry* find_prefix(LogChain& chain, const LogQuery& query) {
+uint32_t find_prefix(const LogChain& chain, const LogQuery& query) {
   std::string_view key;
-  if (!compared_key(query, key)) return nullptr;
+  if (!compared_key(query, key)) return kNoEntry;
   for (uint32_t number = 0; number < chain.count; ++number) {
-    LogEntry& entry = entry_at(chain, number);
-    if (entry.where != LOG_OPEN_SLOT && text_of(chain, entry).starts_with(key)) return &entry;
+    const LogEntry& entry = entry_at(chain, number);
+    if (entry.where != LOG_OPEN_SLOT && text_start(chain, entry, key.size()).starts_with(key)) {
+      return number;
+    }
   }
-  return nullptr;
+  return kNoEntry;
 }
 
 // The first line, in chain order, that begins with the key followed by a
 // blank, a tab, a line end or the end of the text. Such a line's first token
 // is the key's first token, so only the lines indexed under its hash are tried.
-LogEntry* find_whole_name(LogChain& chain, const LogQuery& query) {
+uint32_t find_whole_name(const LogChain& chain, const LogQuery& query) {
   std::string_view key;
-  if (!compared_key(query, key) || chain.slots.empty()) return nullptr;
+  if (!compared_key(query, key) || chain.slots.empty()) return kNoEntry;
   std::string_view token = first_token(key);
-  size_t mask = chain.slots.size() - 1;
-  LogEntry* best = nullptr;
+  uint32_t best = kNoEntry;
   for (size_t slot = home_slot(chain, token_hash(token)); chain.slots[slot] != kEmptySlot;
-       slot = (slot + 1) & mask) {
-    LogEntry& entry = entry_at(chain, chain.slots[slot]);
-    if (best != nullptr && entry.number > best->number) continue;
-    std::string_view text = text_of(chain, entry);
+       slot = next_slot(chain, slot)) {
+    uint32_t number = chain.slots[slot];
+    if (number > best) continue;
+    // The key and the byte after it decide.
+    std::string_view text = text_start(chain, entry_at(chain, number), key.size() + 1);
     if (text.starts_with(key) && (text.size() == key.size() || ends_name(text[key.size()]))) {
-      best = &entry;
+      best = number;
     }
   }
   return best;
@@ -254,21 +328,20 @@ LogTable log_from_block(std::string block) {
   std::string_view text(chain.block);
   size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
   if (!text.empty() && text.back() != '\n') ++lines;
-  size_t bits = kFirstIndexBits;
-  while ((size_t{1} << bits) < 2 * lines) ++bits;
-  chain.slot_bits = bits;
-  chain.slots.assign(size_t{1} << bits, kEmptySlot);
-  chain.chunks.reserve(lines / kChunkEntries + 1);
+  // One chunk holds every line and the open slot, and the index is made at
+  // its size once: a large log costs no growing.
+  chain.first_chunk_size = std::max(lines + 1, kChunkEntries);
+  chain.slots.assign(index_slots_for(lines), kEmptySlot);
   size_t at = 0;
   while (at < text.size()) {
     size_t feed = text.find('\n', at);
     size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+    uint32_t number = chain.count;
     LogEntry& entry = add_entry(chain);
     entry.where = LOG_IN_BLOCK;
-    entry.offset = at;
-    entry.length = static_cast<uint32_t>(end - at);
+    set_offset(entry, at);
     ++chain.indexed;
-    place_in_index(chain, entry.number);
+    place_in_index(chain, number);
     at = end;
   }
   table.entry = &add_entry(chain);
@@ -295,63 +368,66 @@ LogEntry* log_tail(const LogTable& table) {
 }
 
 LogEntry* log_next(const LogTable& table, const LogEntry* entry) {
-  if (!has_table(table) || entry == nullptr || entry->number + 1 >= table.chain->count) {
-    return nullptr;
-  }
-  return &entry_at(*table.chain, entry->number + 1);
+  if (!has_table(table) || entry == nullptr) return nullptr;
+  uint32_t number = number_of(*table.chain, entry);
+  if (number + 1 >= table.chain->count) return nullptr;
+  return &entry_at(*table.chain, number + 1);
 }
 
 LogEntry* log_prev(const LogTable& table, const LogEntry* entry) {
-  if (!has_table(table) || entry == nullptr || entry->number == 0) return nullptr;
-  return &entry_at(*table.chain, entry->number - 1);
+  if (!has_table(table) || entry == nullptr) return nullptr;
+  uint32_t number = number_of(*table.chain, entry);
+  if (number == 0 || number >= table.chain->count) return nullptr;
+  return &entry_at(*table.chain, number - 1);
 }
 
 int log_append(LogTable& table, std::string_view line, size_t length) {
   if (!has_table(table)) return LOG_NO_TABLE;
   LogChain& chain = *table.chain;
-  LogEntry& filled = entry_at(chain, chain.count - 1);
-  set_text(chain, filled, line.substr(0, length));
+  set_text(chain, chain.count - 1, line.substr(0, length));
   table.entry = &add_entry(chain);
   return LOG_OK;
 }
 
 int log_find(LogTable& table, LogQuery& query) {
   if (!has_table(table)) return LOG_NO_TABLE;
-  LogEntry* found = find_prefix(*table.chain, query);
-  if (found == nullptr) return LOG_NOT_FOUND;
-  copy_out_cut(*table.chain, *found, query);
-  table.entry = found;
+  uint32_t found = find_prefix(*table.chain, query);
+  if (found == kNoEntry) return LOG_NOT_FOUND;
+  LogEntry& entry = entry_at(*table.chain, found);
+  copy_out_cut(*table.chain, entry, query);
+  table.entry = &entry;
   return LOG_OK;
 }
 
 int log_update(LogTable& table, LogQuery& query) {
   if (!has_table(table)) return LOG_NO_TABLE;
   std::string text = new_text(query);
-  LogEntry* found = find_prefix(*table.chain, query);
-  if (found == nullptr) return log_append(table, text, text.size());
-  copy_out_cut(*table.chain, *found, query);
-  set_text(*table.chain, *found, text);
-  table.entry = found;
+  uint32_t found = find_prefix(*table.chain, query);
+  if (found == kNoEntry) return log_append(table, text, text.size());
+  copy_out_cut(*table.chain, entry_at(*table.chain, found), query);
+  set_text(*table.chain, found, text);
+  table.entry = &entry_at(*table.chain, found);
   return LOG_OK;
 }
 
 int log_find_name(LogTable& table, LogQuery& query) {
   if (!has_table(table)) return LOG_NO_TABLE;
-  LogEntry* found = find_whole_name(*table.chain, query);
-  if (found == nullptr) return LOG_NOT_FOUND;
-  query.line.assign(text_of(*table.chain, *found));
-  table.entry = found;
+  uint32_t found = find_whole_name(*table.chain, query);
+  if (found == kNoEntry) return LOG_NOT_FOUND;
+  LogEntry& entry = entry_at(*table.chain, found);
+  query.line.assign(text_of(*table.chain, entry));
+  table.entry = &entry;
   return LOG_OK;
 }
 
 int log_update_name(LogTable& table, LogQuery& query) {
   if (!has_table(table)) return LOG_NO_TABLE;
   std::string text = new_text(query);
-  LogEntry* found = find_whole_name(*table.chain, query);
-  if (found == nullptr) return log_append(table, text, text.size());
-  query.line.assign(text_of(*table.chain, *found));
-  set_text(*table.chain, *found, text);
-  table.entry = found;
+  uint32_t found = find_whole_name(*table.chain, query);
+  if (found == kNoEntry) return log_append(table, text, text.size());
+  query.line.assign(text_of(*table.chain, entry_at(*table.chain, found)));
+  set_text(*table.chain, found, text);
+  table.entry = &entry_at(*table.chain, found);
   return LOG_OK;
 }
 

@@ -26,13 +26,14 @@ enum : uint8_t {
   LOG_CHANGED = 2,    // appended or replaced: among the table's own lines
 };
 
-// One line of the chain, as a place and a length, so that a loaded log of a
-// million lines costs its bytes and a few more per line.
+// One line of the chain: where its text starts, so that a loaded log of a
+// million lines costs its bytes and eight more per line. A line's length is
+// not kept here: a loaded line ends at its line feed, and a changed line's
+// length is stored before its bytes.
 struct LogEntry {
-  uint64_t offset = 0;  // where the text starts in the storage |where| names
-  uint32_t length = 0;  // bytes of the text; a line is shorter than 4 GiB
-  uint32_t number = 0;  // place in the chain, 0 for the first line
-  uint16_t status = 0;  // result of the last file-system call of log_save for this entry
+  uint32_t offset = 0;      // low 32 bits of where the text starts in the storage |where| names
+  uint16_t status = 0;      // result of the last file-system call of log_save for this entry
+  uint8_t offset_high = 0;  // bits 32 to 39 of that place: storage up to 1 TiB
   uint8_t where = LOG_OPEN_SLOT;
 };
 

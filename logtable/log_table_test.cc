@@ -385,4 +385,58 @@ TEST_F(LogSaveTest, FileThatMayNotBeWrittenKeepsItsContent) {
   EXPECT_EQ(read(locked), "old\n");
 }
 
+// A changed line carries its length before its bytes and a loaded one ends
+// at its line feed: lines of every length and of any bytes come back whole,
+// in place, and are saved in chain order, across the loaded chunk and the
+// chunks appended after it.
+TEST_F(LogSaveTest, LinesOfAnyLengthAndByteKeepTheirPlaceAndBytes) {
+  const std::string high_bytes("H.C \x80\xFF\x7F\x01\r\n", 10);
+  const std::string zero_inside("Z.C \0 z\n", 8);
+  const std::vector<std::string> replacements = {
+      "B.C " + std::string(127 - 4, 'b'),            // a length of one byte, the largest
+      "B.C " + std::string(128 - 4, 'b'),            // two bytes of length
+      "B.C " + std::string(70000, 'b') + "\n",       // three bytes of length
+      "B.C " + std::string(3 << 20, '\xFF') + "\n",  // longer than a write chunk
+      high_bytes,
+      "B.C\n",
+  };
+  std::string block = "A.C 01\n" + zero_inside + "B.C 02\n" + high_bytes;
+  for (int i = 0; i < 5000; ++i) block += numbered("N", i, " x\n");
+  block += "C.C no line end";
+  for (const std::string& replacement : replacements) {
+    LogTable table = log_from_block(block);
+    std::vector<std::string> expected = texts_of(table);
+    ASSERT_EQ(expected.size(), 5005u);
+    EXPECT_EQ(expected[1], zero_inside);
+    EXPECT_EQ(expected[3], high_bytes);
+    // Appended lines fill further chunks behind the loaded ones.
+    for (int i = 0; i < 5000; ++i) {
+      std::string line = numbered("P", i, i % 2 == 0 ? "\n" : " \xC3\xA9\n");
+      ASSERT_EQ(log_append(table, line, line.size()), LOG_OK);
+      expected.push_back(line);
+    }
+    LogQuery update = query_for("B.C", 81, replacement);
+    update.line_size = replacement.size();
+    ASSERT_EQ(log_update_name(table, update), LOG_OK);
+    EXPECT_EQ(log_text(table, table.entry), replacement);
+    EXPECT_EQ(log_text(table, log_prev(table, table.entry)), zero_inside);
+    expected[2] = replacement;
+    LogQuery later = query_for("P4999", 81, "P4999 again\n");
+    later.line_size = 12;
+    ASSERT_EQ(log_update_name(table, later), LOG_OK);
+    expected.back() = "P4999 again\n";
+    ASSERT_EQ(texts_of(table), expected);
+    // Renamed or not, the line is the first under its name.
+    LogQuery found = query_for(replacement.substr(0, 3), 81);
+    ASSERT_EQ(log_find_name(table, found), LOG_OK);
+    EXPECT_EQ(found.line, replacement);
+
+    const std::string path = (dir_ / "odd.log").string();
+    ASSERT_EQ(log_save(table, path, SAVE_REPLACE), LOG_OK);
+    std::string saved;
+    for (const std::string& text : expected) saved += text;
+    EXPECT_EQ(read(path), saved) << replacement.size();
+  }
+}
+
 }  // namespace
