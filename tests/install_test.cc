@@ -82,6 +82,11 @@ TEST_F(Install, TheProgramNeedsNoSpoolerOrDrawingLibraryToStart) {
   for (const char* library : {"libcups", "libcairo", "libfontconfig"}) {
     EXPECT_EQ(needed.find(library), std::string::npos) << needed;
   }
+  // With the C++ run-time linked in (not under the sanitizers), nothing of
+  // the math library is used either, and it is not loaded.
+  if (needed.find("libstdc++") == std::string::npos) {
+    EXPECT_EQ(needed.find("libm.so"), std::string::npos) << needed;
+  }
 }
 
 // make install lays out bin/vesk, share/vesk and the manual page; the
