@@ -259,16 +259,18 @@ cd ..
 fi
 
 if want 6; then
-echo "== 6. start-up on one tiny file"
+echo "== 6. start-up on one tiny file (PATH of $(tr ':' '\n' <<< "$PATH" | grep -c .) entries, a VESK.DEF of one's own here)"
 mkdir tiny && cd tiny && cp ../VESK.DEF . && printf 'int x;\n' > t.c
 loop() { echo "for i in \$(seq 200); do $1; done"; }
-timed 5 "$(loop "'$vesk' t.c /PD:out.prn > /dev/null")" \
+# Nine rounds: a run lasts a few milliseconds, and the least of nine is
+# steadier on a shared machine than the least of five.
+timed 9 "$(loop "'$vesk' t.c /PD:out.prn > /dev/null")" \
   "$(loop "'$base' t.c /PD:out.prn > /dev/null")" \
   "$(loop "cat t.c > out.cat")"
 read -r t_tiny u_tiny <<< "$(timing 0)"
 read -r t_tiny_base u_tiny_base <<< "$(timing 1)"
 read -r t_tiny_cat u_tiny_cat <<< "$(timing 2)"
-line "one tiny file (200 runs)" "$t_tiny" "$u_tiny" "cat of it (200 runs)" "$t_tiny_cat" "$u_tiny_cat" "(target <= 2)"
+line "one tiny file (200 runs)" "$t_tiny" "$u_tiny" "cat of it (200 runs)" "$t_tiny_cat" "$u_tiny_cat" "(target <= 1.3)"
 line "one tiny file (200 runs)" "$t_tiny" "$u_tiny" "base program" "$t_tiny_base" "$u_tiny_base" "(for information)"
 cd ..
 fi

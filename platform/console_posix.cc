@@ -75,8 +75,9 @@ struct ConsoleState {
   bool pending_later = false;
   int counts_since_clock = 0;
   // Off a terminal, the counts not yet handed to stdout: the first |held_used|
-  // bytes of |held_counts|.
-  std::vector<char> held_counts = std::vector<char>(kConsoleBuffer);
+  // bytes of the kConsoleBuffer bytes of |held_counts|. Not zeroed: a run
+  // over one small file touches only its first page.
+  std::unique_ptr<char[]> held_counts = std::make_unique_for_overwrite<char[]>(kConsoleBuffer);
   size_t held_used = 0;
   CountPrefix count_prefix;
 };
@@ -339,7 +340,7 @@ inline size_t format_count(char* text, uint32_t value, bool later, CountPrefix& 
 // Writes the counts gathered off a terminal.
 void write_held_counts(ConsoleState& state) {
   if (state.held_used == 0) return;
-  std::fwrite(state.held_counts.data(), 1, state.held_used, stdout);
+  std::fwrite(state.held_counts.get(), 1, state.held_used, stdout);
   state.held_used = 0;
 }
 
@@ -348,15 +349,15 @@ void write_held_counts(ConsoleState& state) {
 [[gnu::always_inline]] inline void hold_counts(ConsoleState& state, const uint32_t* values,
                                                size_t count, bool later) {
   while (count > 0) {
-    size_t room = (state.held_counts.size() - state.held_used) / kCountText;
+    size_t room = (kConsoleBuffer - state.held_used) / kCountText;
     if (room == 0) {
       write_held_counts(state);
       continue;
     }
     size_t take = count < room ? count : room;
-    char* at = state.held_counts.data() + state.held_used;
+    char* at = state.held_counts.get() + state.held_used;
     for (size_t i = 0; i < take; ++i) at += format_count(at, values[i], later, state.count_prefix);
-    state.held_used = static_cast<size_t>(at - state.held_counts.data());
+    state.held_used = static_cast<size_t>(at - state.held_counts.get());
     values += take;
     count -= take;
   }

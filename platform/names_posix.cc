@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -135,8 +136,8 @@ void case_variants(DirectoryIndex& index, std::string_view name, std::vector<siz
 
 // The first entry of the directory at |path| in byte order that equals |name|
 // ignoring ASCII case, read straight from the directory: a one-off look-up
-// (the configuration file along PATH, a file named on the command line) need
-// not keep a copy of every name, and most entries differ in length anyway.
+// (a file named on the command line) need not keep a copy of every name, and
+// most entries differ in length anyway.
 std::string scan_case_blind(const char* path, std::string_view name) {
   DIR* dir = opendir(path);
   if (dir == nullptr) return std::string();
@@ -292,18 +293,6 @@ std::string find_on_path(const std::string& name) {
     }
     return found;
   };
-  // A bare name is looked for in |directory| (empty, or ending in '/'), whose
-  // status is |info|: the exact name first, the directory read only when it
-  // is missing. A name with a directory part is resolved component by
-  // component.
-  bool bare = name.find('/') == std::string::npos;
-  auto look_in = [&](const std::string& directory, const struct stat& info) {
-    if (!bare) return usable(resolve_name(directory + name));
-    std::string exact = directory + name;
-    if (name_exists(exact)) return usable(exact);
-    std::string variant = find_case_blind(directory, name, &info);
-    return variant.empty() ? std::string() : usable(directory + variant);
-  };
   // A directory named twice (or under two names, as /bin and /usr/bin often
   // are) can only give the same answer again: it is looked in once.
   std::vector<std::pair<uint64_t, uint64_t>> visited;
@@ -314,18 +303,41 @@ std::string find_on_path(const std::string& name) {
     visited.push_back(device_inode);
     return true;
   };
-  // |directory| as given when it exists; otherwise resolved case-blind with
-  // the name, as any other path.
-  auto search = [&](std::string directory) {
+  // The current directory is the user's own: a bare name is looked for
+  // there exactly first and then among all its names; a name with a
+  // directory part is resolved component by component.
+  struct stat here;
+  if (stat(".", &here) == 0 && first_visit(here)) {
+    std::string found;
+    if (name.find('/') != std::string::npos) {
+      found = resolve_name(name);
+    } else if (name_exists(name)) {
+      found = name;
+    } else {
+      found = find_case_blind(std::string(), name, &here);
+    }
+    found = usable(found);
+    if (!found.empty()) return found;
+  }
+  // A directory of PATH or the data directory holds the program's
+  // neighbours, often a thousand of them: it is not read, but asked for the
+  // name as typed, upper-cased and lower-cased, in that order. A directory
+  // that does not exist as given is passed over.
+  const std::string forms[] = {name, upper_ascii(name), lower_ascii(name)};
+  auto look_by_name = [&](std::string directory) {
     struct stat info;
-    bool exists = stat(directory.empty() ? "." : directory.c_str(), &info) == 0;
-    if (!directory.empty() && directory.back() != '/') directory += '/';
-    if (!exists) return usable(resolve_name(directory + name));
-    if (!S_ISDIR(info.st_mode) || !first_visit(info)) return std::string();
-    return look_in(directory, info);
+    if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !first_visit(info)) {
+      return std::string();
+    }
+    if (directory.back() != '/') directory += '/';
+    for (size_t form = 0; form < std::size(forms); ++form) {
+      bool asked_before = std::find(forms, forms + form, forms[form]) != forms + form;
+      if (asked_before || !name_exists(directory + forms[form])) continue;
+      std::string found = usable(directory + forms[form]);
+      if (!found.empty()) return found;
+    }
+    return std::string();
   };
-  std::string found = search(std::string());
-  if (!found.empty()) return found;
   const char* path_variable = std::getenv("PATH");
   std::string_view entries(path_variable != nullptr ? path_variable : "");
   size_t start = 0;
@@ -335,11 +347,11 @@ std::string find_on_path(const std::string& name) {
     std::string directory(entries.substr(start, end - start));
     start = end + 1;
     if (directory.empty()) continue;
-    found = search(directory);
+    std::string found = look_by_name(directory);
     if (!found.empty()) return found;
   }
   std::string data = data_directory();
-  if (!data.empty()) return search(data);
+  if (!data.empty()) return look_by_name(data);
   return std::string();
 }
 

@@ -166,19 +166,64 @@ TEST_F(FindOnPathTest, PathEntriesInOrderPassingOverEmptyOnes) {
 
 TEST_F(FindOnPathTest, RelativeEntryAndDirectoriesOfTheNameSkipped) {
   make_dir("first/tool.def");  // a directory is no file to open
-  write("second/Tool.Def", "def");
+  write("second/tool.def", "def");
   setenv("PATH", "first:second", 1);
-  EXPECT_EQ(find_on_path("TOOL.DEF"), "second/Tool.Def");
+  EXPECT_EQ(find_on_path("TOOL.DEF"), "second/tool.def");
+}
+
+// A directory of PATH is asked for the name as given, upper-cased and
+// lower-cased, in that order; the current directory takes the name in any
+// case, the first in byte order when several fit.
+TEST_F(FindOnPathTest, PathDirectoriesTakeTheNameAsGivenUpperOrLowerCased) {
+  struct {
+    std::vector<std::string> files;  // in "first", and then in the current directory
+    std::string name;                // looked for
+    std::string on_path;             // found in "first"; empty: none
+    std::string here;                // found in the current directory
+  } const cases[] = {
+      {{"Vesk.Cfg"}, "Vesk.Cfg", "Vesk.Cfg", "Vesk.Cfg"},
+      {{"VESK.CFG"}, "vesk.Cfg", "VESK.CFG", "VESK.CFG"},
+      {{"vesk.cfg"}, "VESK.Cfg", "vesk.cfg", "vesk.cfg"},
+      {{"Vesk.Cfg"}, "VESK.CFG", "", "Vesk.Cfg"},
+      {{"Vesk.Cfg"}, "vesk.cfg", "", "Vesk.Cfg"},
+      {{"vESK.cFG"}, "Vesk.Cfg", "", "vESK.cFG"},
+      {{"VESK.CFG", "Vesk.Cfg", "vesk.cfg"}, "Vesk.Cfg", "Vesk.Cfg", "Vesk.Cfg"},
+      {{"VESK.CFG", "vesk.cfg"}, "Vesk.Cfg", "VESK.CFG", "VESK.CFG"},
+      {{"vesk.cfg", "VESK.CFG"}, "vESK.cfg", "VESK.CFG", "VESK.CFG"},
+      {{"vesk.cfg", "vESK.cFG"}, "Vesk.Cfg", "vesk.cfg", "vESK.cFG"},
+  };
+  setenv("PATH", (root_ + "/first").c_str(), 1);
+  for (const auto& c : cases) {
+    for (const std::string& file : c.files) write("first/" + file, "x");
+    EXPECT_EQ(find_on_path(c.name), c.on_path.empty() ? "" : root_ + "/first/" + c.on_path)
+        << c.name << " on PATH";
+    for (const std::string& file : c.files) {
+      std::filesystem::rename(root_ + "/first/" + file, root_ + "/" + file);
+    }
+    EXPECT_EQ(find_on_path(c.name), c.here) << c.name << " here";
+    for (const std::string& file : c.files) std::filesystem::remove(root_ + "/" + file);
+  }
+}
+
+// An entry of PATH that does not exist as given is passed over, even when a
+// directory differs from it only in case.
+TEST_F(FindOnPathTest, PathEntryMissingAsGivenIsPassedOver) {
+  write("first/vesk.cfg", "1");
+  write("second/VESK.CFG", "2");
+  setenv("PATH", (root_ + "/FIRST:" + root_ + "/second").c_str(), 1);
+  EXPECT_EQ(find_on_path("Vesk.Cfg"), root_ + "/second/VESK.CFG");
+  setenv("PATH", (root_ + "/First").c_str(), 1);
+  EXPECT_EQ(find_on_path("Vesk.Cfg"), "");
 }
 
 // A directory named again, or under another name, is passed over; the
 // directories after it are still searched.
 TEST_F(FindOnPathTest, EachDirectoryOnceUnderAnyName) {
-  write("second/Twice.Cfg", "2");
+  write("second/twice.cfg", "2");
   std::filesystem::create_directory_symlink(root_ + "/first", root_ + "/alias");
   setenv("PATH",
          ("first:" + root_ + "/first:" + root_ + "/alias:first/:" + root_ + "/second").c_str(), 1);
-  EXPECT_EQ(find_on_path("TWICE.CFG"), root_ + "/second/Twice.Cfg");
+  EXPECT_EQ(find_on_path("TWICE.CFG"), root_ + "/second/twice.cfg");
   write("first/twice.cfg", "1");
   EXPECT_EQ(find_on_path("TWICE.CFG"), "first/twice.cfg");
 }

@@ -25,10 +25,11 @@ std::string resolve_name(const std::string& path);
 // to one).
 bool is_ordinary_file(const std::string& path);
 
-// Looks |name| up in the current directory, then in each directory of PATH
-// (entries separated by ':', empty entries passed over), then in the program's
-// data directory, case-blind. Yields the full name of the first match, or an
-// empty text.
+// Looks |name| up in the current directory, case-blind, then in each
+// directory of PATH (entries separated by ':', empty entries and entries that
+// do not exist as given passed over), then in the program's data directory;
+// in those two only as given, upper-cased and lower-cased. Yields the full
+// name of the first match, or an empty text.
 std::string find_on_path(const std::string& name);
 
 // The program's data directory, where an installed program keeps its usage

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/rounding.h"
 #include "preview/escp_interpreter.h"
 #include "preview/printed_page.h"
 
@@ -34,7 +35,7 @@ inline bool switched_on(unsigned char n) { return (n & 1) != 0; }
 
 // The form length of the run's paper.
 inline int layout_form_length(const PreviewLayout& layout) {
-  long length = std::lround(layout.page_length * kVerticalUnits);
+  long length = round_to_whole(layout.page_length * kVerticalUnits);
   return length < 1 ? 1 : static_cast<int>(length);
 }
 

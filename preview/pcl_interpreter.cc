@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/rounding.h"
+
 namespace {
 
 constexpr unsigned char kEsc = 27;
@@ -19,7 +21,7 @@ constexpr size_t kLongestValue = 32;
 constexpr double kLongestData = 4294967295.0;
 
 int layout_form_length(const PreviewLayout& layout) {
-  long length = std::lround(layout.page_length * kVerticalUnits);
+  long length = round_to_whole(layout.page_length * kVerticalUnits);
   return length < 1 ? 1 : static_cast<int>(length);
 }
 
@@ -128,7 +130,7 @@ void set_page_length(PclPrinter& p, int length) {
 
 // Moves the cursor to |y| vertical units from the top of the page.
 void move_down(PclPrinter& p, double y) {
-  p.y = static_cast<int>(std::lround(y < 0 ? 0 : (y > p.form_length ? p.form_length : y)));
+  p.y = static_cast<int>(round_to_whole(y < 0 ? 0 : (y > p.form_length ? p.form_length : y)));
 }
 
 // A cursor moved off the page stays at its edge.
@@ -144,7 +146,7 @@ void keep_on_page(PclPrinter& p) {
 void run_parameter(PclPrinter& p, char kind, char group, char letter, const std::string& field) {
   const double v = std::strtod(field.c_str(), nullptr);
   const bool relative = !field.empty() && (field[0] == '+' || field[0] == '-');
-  const int n = static_cast<int>(std::lround(v > 1e6 ? 1e6 : (v < -1e6 ? -1e6 : v)));
+  const int n = static_cast<int>(round_to_whole(v > 1e6 ? 1e6 : (v < -1e6 ? -1e6 : v)));
   // Binary data follows every command that ends in W, and ESC &p#X.
   if (letter == 'W' || (kind == '&' && group == 'p' && letter == 'X')) {
     if (v > 0) p.skip = static_cast<uint32_t>(v < kLongestData ? v : kLongestData);
@@ -166,7 +168,7 @@ void run_parameter(PclPrinter& p, char kind, char group, char letter, const std:
         if (n > 0 && n <= 48) p.line_spacing = kVerticalUnits / n;
         break;
       case 'C':  // vertical motion index, 1/48 inch
-        if (v >= 0 && v <= 48 * 200) p.line_spacing = static_cast<int>(std::lround(v * 7.5));
+        if (v >= 0 && v <= 48 * 200) p.line_spacing = static_cast<int>(round_to_whole(v * 7.5));
         break;
       case 'E':  // top margin, lines
         if (n >= 0 && static_cast<long>(n) * p.line_spacing < p.form_length) {

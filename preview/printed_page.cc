@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/rounding.h"
+
 namespace {
 
 // Places closer than this count as the same place on the line.
@@ -15,7 +17,7 @@ constexpr double kSamePlace = 1e-6;  // inches
 // so that sums of cells land on the same step whatever their rounding.
 constexpr double kSteps = 72000;
 
-int64_t step(double inches) { return std::llround(inches * kSteps); }
+int64_t step(double inches) { return round_to_whole(inches * kSteps); }
 
 // One character at its place, when runs are taken apart.
 struct Cell {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/rounding.h"
+
 namespace {
 
 constexpr double kCell = 0.1;                     // inches: 10 characters per inch
@@ -56,7 +58,7 @@ void take_byte(TextPrinter& p, unsigned char b) {
 void reset_text_printer(TextPrinter& printer, const PreviewLayout& layout) {
   printer = TextPrinter{};
   printer.layout = layout;
-  const long length = std::lround(layout.page_length * kVerticalUnits);
+  const long length = round_to_whole(layout.page_length * kVerticalUnits);
   printer.form_length = length < 1 ? 1 : static_cast<int>(length);
   start_next_page(printer);
 }

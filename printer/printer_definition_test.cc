@@ -215,7 +215,7 @@ TEST_F(DefinitionFileTest, LongLinesAreReadWhole) {
 }
 
 TEST_F(DefinitionFileTest, FileIsFoundAlongPath) {
-  std::ofstream(area_.root / "bin" / "Laser.Cfg") << "INIT 41H\n";
+  std::ofstream(area_.root / "bin" / "laser.cfg") << "INIT 41H\n";
   settings.definition_path = "LASER.CFG";
   EXPECT_EQ(read_printer_definition(), 0);
   EXPECT_EQ(printer_definition.init, "A");

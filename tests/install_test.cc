@@ -31,6 +31,14 @@ TEST_F(Install, DataDirectoryBesideTheProgramIsSearchedLast) {
   EXPECT_EQ(read("out.prn"), "Dx\r\n");
   EXPECT_EQ(run("a.c /PL:1 /TM:0 /BM:0 /PF:LASER.DEF /PD:out.prn").status, 0);
   EXPECT_EQ(read("out.prn"), "Lx\r\n");
+  // The data directory is asked for the name as given, upper- and
+  // lower-cased: a name in another mix of cases is not found there.
+  write("inst/share/vesk/Mixed.Def", "INIT M\n");
+  result = run("a.c /PL:1 /TM:0 /BM:0 /PF:MIXED.DEF /PD:out.prn");
+  EXPECT_EQ(result.status, 4);
+  EXPECT_NE(result.out.find("Printer definition file MIXED.DEF could not be opened"),
+            std::string::npos)
+      << result.out;
   // The current directory and PATH come first.
   write("bin/VESK.DEF", "INIT P\n");
   EXPECT_EQ(run("a.c /PL:1 /TM:0 /BM:0 /PD:out.prn").status, 0);
@@ -73,6 +81,11 @@ TEST_F(Install, TheProgramNeedsNoSpoolerOrDrawingLibraryToStart) {
   ASSERT_NE(needed.find("(NEEDED)"), std::string::npos) << needed;  // libc at least
   for (const char* library : {"libcups", "libcairo", "libfontconfig"}) {
     EXPECT_EQ(needed.find(library), std::string::npos) << needed;
+  }
+  // With the C++ run-time linked in (not under the sanitizers), nothing of
+  // the math library is used either, and it is not loaded.
+  if (needed.find("libstdc++") == std::string::npos) {
+    EXPECT_EQ(needed.find("libm.so"), std::string::npos) << needed;
   }
 }
 
