@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/exit_status.h"
 #include "output/destination_name.h"
 #include "output/pdf_preview.h"
-#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/transcode.h"
 #include "printer/printer_choice.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/ascii.h"
-#include "platform/exit_status.h"
+#include "base/exit_status.h"
 #include "platform/platform.h"
 #include "settings/dates.h"
 #include "settings/settings.h"
