@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/measurement.h"
 #include "base/utf8.h"
 #include "settings/settings.h"
 
@@ -29,10 +29,6 @@ size_t length_of(double value) {
 
 // The text as a C string would see it: up to its first zero byte.
 std::string_view c_text(const std::string& text) { return std::string_view(text.c_str()); }
-
-bool ends_in_inches(std::string_view text) {
-  return !text.empty() && (text.back() == 'i' || text.back() == 'I');
-}
 
 // Sets |count| positions of |map| from |start| to |role|; positions outside
 // the map are dropped.
@@ -128,27 +124,15 @@ std::string joined(const TemplateLine& line) {
 
 }  // namespace
 
-double measurement_value(const std::string& text, int multiplier) {
-  std::string_view view = c_text(text);
-  double value = std::strtod(view.data(), nullptr);
-  if (ends_in_inches(view)) value *= multiplier;
-  // Kept in the design's 16-bit range, fraction and all, so that no layout
-  // (9e99, inf) makes a line or a page longer than about 32767 columns or
-  // lines; a value inside the range is unchanged.
-  if (value > INT16_MAX) value = INT16_MAX;
-  if (value < INT16_MIN) value = INT16_MIN;
-  return value;
-}
-
 int16_t tab_width_columns(const std::string& text, int pitch) {
-  std::string_view view = c_text(text);
+  const Measurement measurement = read_measurement(text);
   // A width beyond the 16-bit range is taken as the largest width of its
   // sign, before and after the pitch multiplies it.
   auto clamped = [](int64_t columns) {
     return columns > INT16_MAX ? INT16_MAX : columns < INT16_MIN ? INT16_MIN : columns;
   };
-  int64_t columns = clamped(whole_count(std::strtod(view.data(), nullptr)));
-  if (ends_in_inches(view)) columns = clamped(columns * pitch);
+  int64_t columns = clamped(whole_count(measurement.number));
+  if (measurement.in_inches) columns = clamped(columns * pitch);
   if (columns == 0) columns = 8;
   return static_cast<int16_t>(columns);
 }

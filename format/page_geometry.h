@@ -41,12 +41,6 @@ constexpr int64_t kLargestCount = int64_t{1} << 30;
 // +-kLargestCount before the conversion; NaN counts as 0.
 int64_t whole_count(double value);
 
-// The value of a measurement text: its leading number as the standard
-// text-to-double conversion reads it (0 when there is none), multiplied by
-// |multiplier| when the last character is i or I, then held within
-// -32768..32767.
-double measurement_value(const std::string& text, int multiplier);
-
 // The tab width in columns: the leading number truncated to a whole number
 // and held within -32768..32767 first, then multiplied by the pitch when the
 // text ends in i or I and held in that range again; 0 gives 8.

@@ -29,39 +29,6 @@ class PageGeometryTest : public testing::Test {
   }
 };
 
-TEST_F(PageGeometryTest, MeasurementReadsTheLeadingNumberAndOnlyTheLastCharacterMeansInches) {
-  struct Case {
-    const char* text;
-    int multiplier;
-    double expected;
-  } cases[] = {
-      {"11i", 6, 66.0},
-      {"11I", 8, 88.0},
-      {"66", 8, 66.0},
-      {"11in", 6, 11.0},
-      {".333i", 6, 1.998},
-      {"", 6, 0.0},
-      {"abc", 6, 0.0},
-      {"  -2.5e1", 6, -25.0},
-      {"8i", 12, 96.0},
-      {"i", 6, 0.0},
-      {"1.5x", 6, 1.5},
-      // Held within the 16-bit range after the conversion, fraction kept inside it.
-      {"9e99", 6, 32767.0},
-      {"inf", 6, 32767.0},
-      {"1e308i", 6, 32767.0},
-      {"-1e99", 6, -32768.0},
-      {"-infi", 6, -32768.0},
-      {"5461.5i", 6, 32767.0},
-      {"32766.5", 6, 32766.5},
-      {"-5461.25i", 6, -32767.5},
-      {"32767.5", 6, 32767.0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_DOUBLE_EQ(measurement_value(c.text, c.multiplier), c.expected) << c.text;
-  }
-}
-
 TEST_F(PageGeometryTest, TabWidthIsTruncatedBeforeTheInchesAndZeroBecomesEight) {
   struct Case {
     const char* text;

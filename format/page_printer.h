@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/exit_status.h"
 #include "output/destination.h"
-#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/transcode.h"
 

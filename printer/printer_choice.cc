@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/exit_status.h"
 #include "output/destination_name.h"
-#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/spooler.h"
 #include "printer/printer_definition.h"

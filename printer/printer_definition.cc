@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/ascii.h"
-#include "platform/exit_status.h"
+#include "base/exit_status.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 

@@ -3,12 +3,12 @@
 #include "printer/printer_setup.h"
 
 #include <array>
-#include <cstdlib>
 #include <string>
 
+#include "base/exit_status.h"
+#include "base/measurement.h"
 #include "output/destination_name.h"
 #include "output/pdf_preview.h"
-#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/transcode.h"
 #include "printer/printer_choice.h"
@@ -46,25 +46,18 @@ const std::string* pitch_string(int pitch) {
 // Gives the memory of |text| back, not just its length.
 void release(std::string& text) { std::string().swap(text); }
 
-// A measurement in inches: its leading number, divided by |per_inch| unless
-// the text ends in i or I.
-double inches(const std::string& text, int per_inch) {
-  double value = std::strtod(text.c_str(), nullptr);
-  bool in_inches = !text.empty() && (text.back() == 'i' || text.back() == 'I');
-  return in_inches || per_inch <= 0 ? value : value / per_inch;
-}
-
 // The page of a preview: the run's page length, and a width that holds the
-// left margin and the line length beside the quarter-inch edges. A PDF page
+// left margin and the line length beside the quarter-inch edges, each in
+// inches as the printed page holds it. A PDF page
 // is at most 200 inches long or wide. The paper it goes on (the sheet) is
 // the destination's to choose.
 PreviewLayout preview_layout() {
   PreviewLayout layout;
   layout.language = printer_definition.language;
-  double length = inches(settings.page_length, settings.lines_per_inch);
+  double length = measurement_inches(settings.page_length, settings.lines_per_inch);
   if (length > 0) layout.page_length = length < 200 ? length : 200;
-  double width = 2 * kLeftEdge + inches(settings.left_margin, settings.pitch) +
-                 inches(settings.line_length, settings.pitch);
+  double width = 2 * kLeftEdge + measurement_inches(settings.left_margin, settings.pitch) +
+                 measurement_inches(settings.line_length, settings.pitch);
   if (width > 0) layout.page_width = width < 200 ? width : 200;
   // The bytes 128 to 255 show in the definition's code page; a byte that it
   // leaves without a printable character shows as a blank cell. A printer

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/exit_status.h"
 #include "logtable/log_table.h"
-#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "run/print_one.h"
 #include "settings/dates.h"

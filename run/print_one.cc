@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "base/exit_status.h"
 #include "format/page_geometry.h"
 #include "format/page_printer.h"
 #include "output/destination_name.h"
-#include "platform/exit_status.h"
 #include "printer/printer_setup.h"
 #include "settings/dates.h"
 #include "settings/settings.h"

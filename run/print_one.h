@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/exit_status.h"
+#include "base/exit_status.h"
 #include "platform/platform.h"
 #include "run/run_state.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/exit_status.h"
 #include "format/page_geometry.h"
 #include "format/page_printer.h"
-#include "platform/exit_status.h"
 #include "printer/printer_definition.h"
 #include "printer/printer_setup.h"
 #include "run/log_run.h"

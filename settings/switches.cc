@@ -3,11 +3,13 @@
 #include "settings/switches.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ascii.h"
-#include "platform/exit_status.h"
+#include "base/exit_status.h"
 #include "platform/platform.h"
 #include "settings/dates.h"
 #include "settings/settings.h"
@@ -23,6 +25,76 @@ constexpr int kPitchLimit = 32767;
 // The date of /D: is 6 to 8 characters: M/D/YY up to MM/DD/YY.
 constexpr size_t kShortestDate = 6;
 constexpr size_t kLongestDate = 8;
+
+// What a switch stores once its letters have matched.
+enum Store {
+  kNothing,  // accepted as typed, nothing kept
+  kBit,      // |bit| set in |flags|
+  kText,     // the text from the fifth character on into |text|, and |bit| (if any) in |flags|
+  kDigit,    // the third character's digit into |number|
+  kPitch,    // the digits from the second character on into |number|, saturated
+  kDate,     // the date rule and date of /D:
+  kRefused,  // |message| printed, and the switch rejected
+};
+
+// When a switch whose letters matched is rejected all the same.
+enum Reject {
+  kNever,
+  kNoColon,   // its fourth character is not a colon
+  kTooShort,  // it has no fourth character
+};
+
+// One switch: its second and third characters ('#' stands for a digit 1 to 9,
+// '*' for any character or none), what it stores where, and when it is
+// rejected. The first row whose characters match decides; a switch that
+// matches none is rejected.
+struct SwitchRow {
+  std::string_view letters;
+  Store store;
+  uint8_t Settings::*flags = nullptr;
+  uint8_t bit = 0;
+  std::string Settings::*text = nullptr;
+  Reject reject = kNever;
+  int16_t Settings::*number = nullptr;
+  std::string_view message = {};
+};
+
+using S = Settings;
+
+constexpr std::string_view kFontMessage = "/F used incorrectly.  See manual.\nAbandoning print!\n";
+
+// clang-format off
+constexpr SwitchRow kSwitches[] = {
+    // letters store     flags            bit                       text                 reject    number
+    {"#*",    kPitch,   nullptr,         0,                        nullptr,             kNever,   &S::pitch},
+    {"BM",    kText,    nullptr,         0,                        &S::bottom_margin,   kTooShort},
+    {"CP",    kBit,     &S::style_flags, STYLE_COMPRESSED},
+    {"D:",    kDate},
+    {"DB",    kBit,     &S::style_flags, STYLE_DOUBLE_STRIKE},
+    {"FT",    kBit,     &S::run_flags,   RUN_FOOTER},
+    {"F#",    kDigit,   nullptr,         0,                        nullptr,             kNever,   &S::font_number},
+    {"F:",    kRefused, nullptr,         0,                        nullptr,             kNever,   nullptr, kFontMessage},
+    {"F*",    kNothing},
+    {"HC",    kBit,     &S::style_flags, STYLE_HIGHLIGHT_COMMENTS},
+    {"HD",    kBit,     &S::run_flags,   RUN_HEADER},
+    {"LF",    kText,    &S::run_flags,   RUN_LOG,                  &S::log_path,        kNoColon},
+    {"LL",    kText,    nullptr,         0,                        &S::line_length,     kNoColon},
+    {"LM",    kText,    nullptr,         0,                        &S::left_margin,     kNoColon},
+    {"N*",    kBit,     &S::style_flags, STYLE_LINE_NUMBERS},
+    {"PA",    kNothing},
+    {"PD",    kText,    nullptr,         0,                        &S::destination,     kNoColon},
+    {"PF",    kText,    nullptr,         0,                        &S::definition_path, kNoColon},
+    {"PL",    kText,    nullptr,         0,                        &S::page_length,     kNoColon},
+    {"RN",    kBit,     &S::style_flags, STYLE_NUMBERS_PER_FILE},
+    {"S6",    kDigit,   nullptr,         0,                        nullptr,             kNever,   &S::lines_per_inch},
+    {"S8",    kDigit,   nullptr,         0,                        nullptr,             kNever,   &S::lines_per_inch},
+    {"SO",    kNothing},
+    {"TL",    kText,    nullptr,         0,                        &S::tab_width,       kNoColon},
+    {"TM",    kText,    nullptr,         0,                        &S::top_margin,      kNoColon},
+    {"TR",    kNothing},
+    {"WS",    kBit,     &S::style_flags, STYLE_CONTROL_CODES},
+};
+// clang-format on
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -82,13 +154,44 @@ int parse_date_switch(const std::string& typed, const std::string& upper) {
   return 0;
 }
 
-// A switch whose fourth character must be a colon before its text is taken.
-// The text is kept whole: a measurement cut short would be another length
-// (11.69i cut to 11.69 would be lines, not inches), a name another file.
-int set_text_after_colon(const std::string& typed, const std::string& upper, std::string& field) {
-  if (char_at(upper, 3) != ':') return 1;
-  field = carried_text(typed);
-  return 0;
+// True when the typed character |c| stands where the table has |pattern|.
+bool matches(char pattern, char c) {
+  if (pattern == '*') return true;
+  if (pattern == '#') return c >= '1' && c <= '9';
+  return c == pattern;
+}
+
+// Records the switch of |row| that |typed| matched; 0 when accepted, 1 when
+// rejected.
+int store_switch(const SwitchRow& row, const std::string& typed, const std::string& upper) {
+  if (row.reject == kNoColon && char_at(upper, 3) != ':') return 1;
+  if (row.reject == kTooShort && upper.size() <= 3) return 1;
+  switch (row.store) {
+    case kNothing:
+      return 0;
+    case kBit:
+      settings.*row.flags |= row.bit;
+      return 0;
+    case kText:
+      // The text is kept whole: a measurement cut short would be another
+      // length (11.69i cut to 11.69 would be lines, not inches), a name
+      // another file.
+      settings.*row.text = carried_text(typed);
+      if (row.flags != nullptr) settings.*row.flags |= row.bit;
+      return 0;
+    case kDigit:
+      settings.*row.number = static_cast<int16_t>(char_at(upper, 2) - '0');
+      return 0;
+    case kPitch:
+      settings.*row.number = pitch_value(upper);
+      return 0;
+    case kDate:
+      return parse_date_switch(typed, upper);
+    case kRefused:
+      console_write(row.message);
+      return 1;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -97,84 +200,12 @@ int parse_switch(const std::string& text) {
   const std::string upper = upper_ascii(text);
   const char second = char_at(upper, 1);
   const char third = char_at(upper, 2);
-  if (second >= '1' && second <= '9') {
-    settings.pitch = pitch_value(upper);
-    return 0;
+  for (const SwitchRow& row : kSwitches) {
+    if (matches(row.letters[0], second) && matches(row.letters[1], third)) {
+      return store_switch(row, text, upper);
+    }
   }
-  switch (second) {
-    case 'B':
-      if (third != 'M' || upper.size() <= 3) return 1;
-      settings.bottom_margin = carried_text(text);
-      return 0;
-    case 'C':
-      if (third != 'P') return 1;
-      settings.style_flags |= STYLE_COMPRESSED;
-      return 0;
-    case 'D':
-      if (third == ':') return parse_date_switch(text, upper);
-      if (third != 'B') return 1;
-      settings.style_flags |= STYLE_DOUBLE_STRIKE;
-      return 0;
-    case 'F':
-      if (third == 'T') {
-        settings.run_flags |= RUN_FOOTER;
-      } else if (third >= '1' && third <= '9') {
-        settings.font_number = static_cast<int16_t>(third - '0');
-      } else if (third == ':') {
-        console_write("/F used incorrectly.  See manual.\n");
-        console_write("Abandoning print!\n");
-        return 1;
-      }
-      return 0;
-    case 'H':
-      if (third == 'C') {
-        settings.style_flags |= STYLE_HIGHLIGHT_COMMENTS;
-      } else if (third == 'D') {
-        settings.run_flags |= RUN_HEADER;
-      } else {
-        return 1;
-      }
-      return 0;
-    case 'L':
-      if (third == 'F') {
-        if (char_at(upper, 3) != ':') return 1;
-        settings.log_path = carried_text(text);
-        settings.run_flags |= RUN_LOG;
-        return 0;
-      }
-      if (third == 'L') return set_text_after_colon(text, upper, settings.line_length);
-      if (third == 'M') return set_text_after_colon(text, upper, settings.left_margin);
-      return 1;
-    case 'N':
-      settings.style_flags |= STYLE_LINE_NUMBERS;
-      return 0;
-    case 'R':
-      if (third != 'N') return 1;
-      settings.style_flags |= STYLE_NUMBERS_PER_FILE;
-      return 0;
-    case 'P':
-      if (third == 'A') return 0;
-      if (third == 'D') return set_text_after_colon(text, upper, settings.destination);
-      if (third == 'F') return set_text_after_colon(text, upper, settings.definition_path);
-      if (third == 'L') return set_text_after_colon(text, upper, settings.page_length);
-      return 1;
-    case 'S':
-      if (third == '6' || third == '8') {
-        settings.lines_per_inch = static_cast<int16_t>(third - '0');
-        return 0;
-      }
-      return third == 'O' ? 0 : 1;
-    case 'T':
-      if (third == 'L') return set_text_after_colon(text, upper, settings.tab_width);
-      if (third == 'M') return set_text_after_colon(text, upper, settings.top_margin);
-      return third == 'R' ? 0 : 1;
-    case 'W':
-      if (third != 'S') return 1;
-      settings.style_flags |= STYLE_CONTROL_CODES;
-      return 0;
-    default:
-      return 1;
-  }
+  return 1;
 }
 
 int apply_switches(const std::vector<std::string>& args) {

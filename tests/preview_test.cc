@@ -170,6 +170,31 @@ TEST_F(Preview, TheSheetIsTheSystemsPaper) {
   }
 }
 
+// Lengths in inches give the page those inches; where the printed page
+// holds a measurement to its 16-bit range of lines or columns, the preview's
+// page holds it too.
+TEST_F(Preview, InchesMeasureThePageAsTheyMeasureThePrintedPage) {
+  struct Case {
+    std::string switches;
+    std::set<std::string> sizes;
+  } cases[] = {
+      {"/PL:14i", {"612 x 1008 pts"}},
+      {"/PL:11.69i /S8", {"612 x 841.6 pts"}},
+      // The margin, the line and the two quarter-inch edges: 9.5 inches.
+      {"/LL:8.5i /LM:0.5i", {"684 x 792 pts"}},
+      {"/LM:1.25i /LL:9.75i /PL:8.5i", {"828 x 792 pts"}},
+      {"/LL:13.6i /PL:17i /12", {"1015.2 x 1224 pts"}},
+      {"/PL:66 /TM:1i", {"612 x 792 pts (letter)"}},
+      // 12 inches at 32767 columns an inch are held to 32767 columns: one inch.
+      {"/LL:12i /32767", {"612 x 792 pts (letter)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.switches);
+    preview(numbered_lines(70), c.switches);
+    EXPECT_EQ(page_sizes(), c.sizes);
+  }
+}
+
 TEST_F(Preview, TextIsTheListingWithoutItsControlStrings) {
   std::string source =
       "/* a comment */\n"

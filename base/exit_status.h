@@ -1,6 +1,6 @@
 // The statuses with which the program ends, in one place.
-#ifndef VESK_PLATFORM_EXIT_STATUS_H_
-#define VESK_PLATFORM_EXIT_STATUS_H_
+#ifndef VESK_BASE_EXIT_STATUS_H_
+#define VESK_BASE_EXIT_STATUS_H_
 
 enum : int {
   STATUS_OK = 0,
@@ -12,4 +12,4 @@ enum : int {
   STATUS_LOG_LOST = 400,          // the log table is gone (seen as 144)
 };
 
-#endif  // VESK_PLATFORM_EXIT_STATUS_H_
+#endif  // VESK_BASE_EXIT_STATUS_H_
