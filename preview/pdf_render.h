@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "preview/drawing_library.h"
-#include "preview/escp_interpreter.h"
+#include "preview/printed_page.h"
 
 // A font other than DejaVu Sans Mono that draws the characters it lacks.
 struct FallbackFace {
