@@ -60,11 +60,6 @@ bool load_preview_fonts(PreviewFonts& fonts, std::string& reason);
 
 void release_preview_fonts(PreviewFonts& fonts);
 
-// The sheet that |page| is drawn on: wide enough for its widest line, long
-// enough for the type of its lowest line, scaled down when it needs more than
-// the largest sheet.
-SheetSize preview_sheet(const PrintedPage& page);
-
 // Draws |page| on the current page of |cr|, whose unit is the point, at the
 // scale of preview_sheet.
 void draw_printed_page(cairo_t* cr, PreviewFonts& fonts, const PrintedPage& page);
