@@ -29,11 +29,11 @@ cairo_status_t take_output(void* closure, const unsigned char* data, unsigned in
 }
 
 // Destroys what the PDF is drawn with, in the order that the library needs.
+// Nothing is made before the library is loaded.
 void destroy_pdf(PdfDrawing& drawing) {
-  const DrawingLibrary& draw = *drawing.fonts.library;
-  if (drawing.cr != nullptr) draw.cairo_destroy(drawing.cr);
+  if (drawing.cr != nullptr) drawing.fonts.library->cairo_destroy(drawing.cr);
   drawing.cr = nullptr;
-  if (drawing.surface != nullptr) draw.cairo_surface_destroy(drawing.surface);
+  if (drawing.surface != nullptr) drawing.fonts.library->cairo_surface_destroy(drawing.surface);
   drawing.surface = nullptr;
 }
 
