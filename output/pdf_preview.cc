@@ -7,16 +7,13 @@
 
 #include "output/destination_name.h"
 #include "output/paper.h"
-#include "preview/drawing_library.h"
-#include "preview/pdf_render.h"
+#include "preview/pdf_drawing.h"
 #include "preview/virtual_printer.h"
 
 namespace {
 
 // PDF bytes are gathered up to this size before they go to the file.
 constexpr size_t kOutputBuffer = 64 * 1024;
-
-constexpr double kPointsPerInch = 72.0;
 
 // The PDF keeps a little memory for every sheet until the file is complete;
 // no more sheets than this are made of whole pages.
@@ -25,25 +22,14 @@ constexpr size_t kMostSheets = 200000;
 class PdfPreview : public Destination {
  public:
   PdfPreview(std::unique_ptr<Destination> file, const PreviewLayout& layout, const Paper& paper,
-             PreviewFonts fonts)
-      : draw_(*fonts.library), file_(std::move(file)), fonts_(std::move(fonts)), paper_(paper) {
+             PdfDrawingHandle drawing)
+      : file_(std::move(file)), drawing_(std::move(drawing)), paper_(paper) {
     reset_virtual_printer(printer_, layout);
-    surface_ = draw_.cairo_pdf_surface_create_for_stream(&PdfPreview::take_output, this,
-                                                         paper.width * kPointsPerInch,
-                                                         paper.length * kPointsPerInch);
-    cr_ = draw_.cairo_create(surface_);
-    cairo_font_options_t* options = draw_.cairo_font_options_create();
-    draw_.cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    draw_.cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    draw_.cairo_set_font_options(cr_, options);
-    draw_.cairo_font_options_destroy(options);
+    begin_pdf(*drawing_, paper.width, paper.length, &PdfPreview::take_output, this);
   }
 
-  ~PdfPreview() override {
-    if (cr_ != nullptr) draw_.cairo_destroy(cr_);
-    if (surface_ != nullptr) draw_.cairo_surface_destroy(surface_);
-    release_preview_fonts(fonts_);
-  }
+  // The drawing goes first: an unfinished PDF still hands its bytes on.
+  ~PdfPreview() override { drawing_.reset(); }
 
   bool write(std::string_view bytes) override {
     while (!bytes.empty()) {
@@ -75,10 +61,7 @@ class PdfPreview : public Destination {
     if (last_page_pending(printer_)) ok = emit_page();
     if (!printed_) {
       // Nothing printed: no sheet is made and nothing is sent or written.
-      draw_.cairo_destroy(cr_);
-      cr_ = nullptr;
-      draw_.cairo_surface_destroy(surface_);
-      surface_ = nullptr;
+      drop_pdf(*drawing_);
       output_.clear();
       if (!file_->finish()) {
         reason = file_->reason;
@@ -86,12 +69,14 @@ class PdfPreview : public Destination {
       }
       return ok;
     }
-    draw_.cairo_destroy(cr_);
-    cr_ = nullptr;
-    draw_.cairo_surface_finish(surface_);
-    ok = check() && ok;
-    draw_.cairo_surface_destroy(surface_);
-    surface_ = nullptr;
+    std::string why;
+    bool drawn = end_pdf(*drawing_, why);
+    if (write_failed_) {
+      ok = false;
+    } else if (!drawn) {
+      reason = why;
+      ok = false;
+    }
     ok = ok && hand_on();
     if (!file_->finish() && ok) {
       reason = file_->reason;
@@ -107,15 +92,12 @@ class PdfPreview : public Destination {
   }
 
  private:
-  // cairo's output: gathered here, handed to the file when enough has come.
-  static cairo_status_t take_output(void* closure, const unsigned char* data, unsigned int length) {
+  // The PDF's bytes: gathered here, handed to the file when enough has come.
+  static bool take_output(void* closure, std::string_view bytes) {
     PdfPreview* self = static_cast<PdfPreview*>(closure);
-    if (self->write_failed_) return CAIRO_STATUS_WRITE_ERROR;
-    self->output_.append(reinterpret_cast<const char*>(data), length);
-    if (self->output_.size() >= kOutputBuffer && !self->hand_on()) {
-      return CAIRO_STATUS_WRITE_ERROR;
-    }
-    return CAIRO_STATUS_SUCCESS;
+    if (self->write_failed_) return false;
+    self->output_.append(bytes);
+    return self->output_.size() < kOutputBuffer || self->hand_on();
   }
 
   // Writes the gathered PDF bytes to the file; until something is printed
@@ -132,36 +114,22 @@ class PdfPreview : public Destination {
     return ok;
   }
 
-  // False, with the reason, once cairo has met an error.
-  bool check() {
-    if (write_failed_) return false;
-    cairo_status_t status = cr_ != nullptr ? draw_.cairo_status(cr_) : CAIRO_STATUS_SUCCESS;
-    if (status == CAIRO_STATUS_SUCCESS) status = draw_.cairo_surface_status(surface_);
-    if (status == CAIRO_STATUS_SUCCESS) return true;
-    reason = draw_.cairo_status_to_string(status);
-    return false;
-  }
+  // False, with the reason, once the drawing has met an error.
+  bool check() { return !write_failed_ && pdf_drawing_ok(*drawing_, reason); }
 
   // Draws the printer's page and closes it as a page of the PDF.
   bool emit_page() {
     const PrintedPage& page = printed_page(printer_);
-    SheetSize sheet = sheet_on_paper(preview_sheet(page), paper_);
-    draw_.cairo_pdf_surface_set_size(surface_, sheet.width * kPointsPerInch,
-                                     sheet.length * kPointsPerInch);
-    draw_printed_page(cr_, fonts_, page);
-    draw_.cairo_show_page(cr_);
+    draw_pdf_page(*drawing_, page, sheet_on_paper(preview_sheet(page), paper_));
     ++sheets_;
     if (page.inked) printed_ = true;
     return check();
   }
 
-  const DrawingLibrary& draw_;
   std::unique_ptr<Destination> file_;
-  PreviewFonts fonts_;
+  PdfDrawingHandle drawing_;
   Paper paper_;  // the paper in the printer's tray
   VirtualPrinter printer_;
-  cairo_surface_t* surface_ = nullptr;
-  cairo_t* cr_ = nullptr;
   std::string output_;
   bool write_failed_ = false;
   size_t sheets_ = 0;
@@ -182,18 +150,15 @@ namespace {
 template <typename OpenSink>
 std::unique_ptr<Destination> open_rendering(const PreviewLayout& layout, std::string& reason,
                                             OpenSink open_sink) {
-  PreviewFonts fonts;
-  if (!load_preview_fonts(fonts, reason)) return nullptr;
+  PdfDrawingHandle drawing = open_pdf_drawing(reason);
+  if (drawing == nullptr) return nullptr;
   SpoolerPaper queue_paper;
   std::unique_ptr<Destination> sink = open_sink(queue_paper);
-  if (sink == nullptr) {
-    release_preview_fonts(fonts);
-    return nullptr;
-  }
+  if (sink == nullptr) return nullptr;
   Paper paper = queue_paper.width > 0 && queue_paper.length > 0
                     ? paper_of_media(queue_paper.width, queue_paper.length)
                     : system_paper(paper_sources());
-  return std::make_unique<PdfPreview>(std::move(sink), layout, paper, std::move(fonts));
+  return std::make_unique<PdfPreview>(std::move(sink), layout, paper, std::move(drawing));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "output/destination.h"
-#include "preview/escp_interpreter.h"
+#include "preview/preview_layout.h"
 
 // True for a destination name that ends in ".pdf", in any case, other than a
 // spooler queue ("CUPS:...") or a network printer ("socket://...").

@@ -12,16 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "base/rounding.h"
-#include "preview/escp_interpreter.h"
 #include "preview/printed_page.h"
+#include "preview/printer_rules.h"
 
 namespace escape_printer {
 
 constexpr unsigned char kEsc = 27;
-
-// Places closer than this count as the same place on the line.
-constexpr double kSamePlace = 1e-6;  // inches
 
 // A 16-bit number sent low byte first.
 inline uint32_t word(const std::string& command, size_t at) {
@@ -32,12 +28,6 @@ inline uint32_t word(const std::string& command, size_t at) {
 // A parameter that means on when it is 1 or '1' (or any odd value, as the
 // printer reads only its lowest bit).
 inline bool switched_on(unsigned char n) { return (n & 1) != 0; }
-
-// The form length of the run's paper.
-inline int layout_form_length(const PreviewLayout& layout) {
-  long length = round_to_whole(layout.page_length * kVerticalUnits);
-  return length < 1 ? 1 : static_cast<int>(length);
-}
 
 // The vertical units left blank at the bottom of the form (a Proprinter's
 // perforation skip; none where the printer has no such setting).
@@ -116,11 +106,6 @@ void form_feed(P& p) {
   p.y = 0;
 }
 
-template <typename P>
-void set_style(P& p, uint8_t bit, bool on) {
-  p.style = static_cast<uint8_t>(on ? (p.style | bit) : (p.style & ~bit));
-}
-
 // Prints |glyph| in the next cell.
 template <typename P>
 void print_cell(P& p, char32_t glyph, uint8_t extra_style = 0) {
@@ -178,17 +163,12 @@ bool run_shared_command(P& p, const std::string& c) {
 template <typename P>
 void control(P& p, unsigned char b) {
   switch (b) {
-    case 8: {  // BS
-      double back = p.x - cell_width(p);
-      p.x = back < kLeftEdge + p.left_margin ? kLeftEdge + p.left_margin : back;
+    case 8:  // BS
+      p.x = back_one_cell(p.x, p.left_margin, cell_width(p));
       break;
-    }
-    case 9: {  // HT: the next stop of eight columns
-      double cell = 1.0 / p.pitch;
-      double column = (p.x - kLeftEdge - p.left_margin) / cell;
-      p.x = kLeftEdge + p.left_margin + (std::floor(column / 8 + kSamePlace) + 1) * 8 * cell;
+    case 9:  // HT: the next stop of eight columns of the pitch
+      p.x = next_tab_stop(p.x, p.left_margin, 1.0 / p.pitch);
       break;
-    }
     case 10:  // LF
     case 11:  // VT, with no vertical tabs set
       line_feed(p);

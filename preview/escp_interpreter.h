@@ -9,22 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "preview/preview_layout.h"
 #include "preview/printed_page.h"
-#include "preview/printer_language.h"
-
-// The paper and character set that the run implies.
-struct PreviewLayout {
-  double page_width = 8.5;    // inches: what the lines of the layout need
-  double page_length = 11.0;  // inches; the form length after a reset
-  // The glyphs of the bytes 128 to 255 in the graphics character table, as 128
-  // Unicode code points; empty means code page 437.
-  std::u32string upper_half;
-  // The text's bytes of 128 and more are UTF-8, whatever the command
-  // language: each character prints in its cells, a wide one in two.
-  bool utf8_text = false;
-  // The command language that the stream is read in.
-  PrinterLanguage language = LANGUAGE_ESCP;
-};
 
 // What the printer holds between two bytes. Reset by reset_escp_printer.
 struct EscpPrinter {
@@ -68,8 +54,5 @@ void reset_escp_printer(EscpPrinter& printer, const PreviewLayout& layout);
 // The caller takes printer.page, calls start_next_page (or, for a full page,
 // clear_page_content) and feeds the rest.
 size_t feed_escp_printer(EscpPrinter& printer, std::string_view bytes);
-
-// The code point that a byte from 128 to 255 shows in the graphics table.
-char32_t upper_half_glyph(const PreviewLayout& layout, unsigned char byte);
 
 #endif  // VESK_PREVIEW_ESCP_INTERPRETER_H_

@@ -6,24 +6,17 @@
 #include <string_view>
 
 #include "base/rounding.h"
+#include "preview/printer_rules.h"
 
 namespace {
 
 constexpr unsigned char kEsc = 27;
-
-// Places closer than this count as the same place on the line.
-constexpr double kSamePlace = 1e-6;  // inches
 
 // The value field holds a signed decimal number; longer fields are cut here.
 constexpr size_t kLongestValue = 32;
 
 // The most data bytes one command may announce that the printer passes over.
 constexpr double kLongestData = 4294967295.0;
-
-int layout_form_length(const PreviewLayout& layout) {
-  long length = round_to_whole(layout.page_length * kVerticalUnits);
-  return length < 1 ? 1 : static_cast<int>(length);
-}
 
 // The text length that a page of |form_length| leaves below |top_margin| with
 // the half inch the printer keeps at the bottom.
@@ -38,10 +31,6 @@ void complete_page(PclPrinter& p) { p.page_ready = true; }
 // length does with a page in progress.
 void eject_if_inked(PclPrinter& p) {
   if (p.page.inked) complete_page(p);
-}
-
-void set_style(PclPrinter& p, uint8_t bit, bool on) {
-  p.style = static_cast<uint8_t>(on ? (p.style | bit) : (p.style & ~bit));
 }
 
 // The modes that a reset restores, with the cursor at the top margin.
@@ -86,16 +75,12 @@ void print_cell(PclPrinter& p, char32_t glyph) {
 
 void control(PclPrinter& p, unsigned char b) {
   switch (b) {
-    case 8: {  // BS
-      double back = p.x - p.cell;
-      p.x = back < kLeftEdge + p.left_margin ? kLeftEdge + p.left_margin : back;
+    case 8:  // BS
+      p.x = back_one_cell(p.x, p.left_margin, p.cell);
       break;
-    }
-    case 9: {  // HT: the next stop of eight columns from the left margin
-      double column = (p.x - kLeftEdge - p.left_margin) / p.cell;
-      p.x = kLeftEdge + p.left_margin + (std::floor(column / 8 + kSamePlace) + 1) * 8 * p.cell;
+    case 9:  // HT: the next stop of eight columns from the left margin
+      p.x = next_tab_stop(p.x, p.left_margin, p.cell);
       break;
-    }
     case 10:  // LF
       if (p.line_termination >= 2) carriage_return(p);
       line_feed(p);

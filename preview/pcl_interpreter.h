@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "preview/escp_interpreter.h"
+#include "preview/preview_layout.h"
 #include "preview/printed_page.h"
 
 struct PclPrinter {

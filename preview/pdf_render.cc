@@ -6,6 +6,7 @@
 
 #include "base/utf8.h"
 #include "preview/drawing_library.h"
+#include "preview/pdf_drawing.h"
 
 namespace {
 

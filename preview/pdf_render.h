@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "preview/drawing_library.h"
-#include "preview/escp_interpreter.h"
+#include "preview/printed_page.h"
 
 // A font other than DejaVu Sans Mono that draws the characters it lacks.
 struct FallbackFace {
@@ -59,11 +59,6 @@ int face_index(uint8_t style);
 bool load_preview_fonts(PreviewFonts& fonts, std::string& reason);
 
 void release_preview_fonts(PreviewFonts& fonts);
-
-// The sheet that |page| is drawn on: wide enough for its widest line, long
-// enough for the type of its lowest line, scaled down when it needs more than
-// the largest sheet.
-SheetSize preview_sheet(const PrintedPage& page);
 
 // Draws |page| on the current page of |cr|, whose unit is the point, at the
 // scale of preview_sheet.

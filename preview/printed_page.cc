@@ -10,9 +10,6 @@
 
 namespace {
 
-// Places closer than this count as the same place on the line.
-constexpr double kSamePlace = 1e-6;  // inches
-
 // Horizontal places and widths compared as whole steps of this many per inch,
 // so that sums of cells land on the same step whatever their rounding.
 constexpr double kSteps = 72000;

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "preview/preview_layout.h"
 
 // Vertical places are counted in steps of 1/360 inch.
 constexpr int kVerticalUnits = 360;
 
-// The left edge of the printable area, as on a tractor-fed printer; the paper
-// keeps as much blank beside the widest line on the right.
-constexpr double kLeftEdge = 0.25;  // inches
+// Places closer than this count as the same place on the line.
+constexpr double kSamePlace = 1e-6;  // inches
 
 // A page holds this many characters at most (some 20 MB with what drawing
 // them takes); a page of text holds some five thousand.

@@ -1,15 +1,13 @@
 #include "preview/text_interpreter.h"
 
-#include <cmath>
 #include <string_view>
 
-#include "base/rounding.h"
+#include "preview/printer_rules.h"
 
 namespace {
 
 constexpr double kCell = 0.1;                     // inches: 10 characters per inch
 constexpr int kLineSpacing = kVerticalUnits / 6;  // 6 lines per inch
-constexpr double kSamePlace = 1e-6;               // inches
 
 void take_byte(TextPrinter& p, unsigned char b) {
   if (p.utf8.pending != 0 && b < 128) end_utf8_text(p, kCell, 0);
@@ -25,13 +23,11 @@ void take_byte(TextPrinter& p, unsigned char b) {
   }
   switch (b) {
     case 8:  // BS
-      p.x = p.x - kCell < kLeftEdge ? kLeftEdge : p.x - kCell;
+      p.x = back_one_cell(p.x, 0, kCell);
       break;
-    case 9: {  // HT: the next stop of eight columns
-      double column = (p.x - kLeftEdge) / kCell;
-      p.x = kLeftEdge + (std::floor(column / 8 + kSamePlace) + 1) * 8 * kCell;
+    case 9:  // HT: the next stop of eight columns
+      p.x = next_tab_stop(p.x, 0, kCell);
       break;
-    }
     case 10:  // LF: the next line, at its start
       p.x = kLeftEdge;
       p.y += kLineSpacing;
@@ -58,8 +54,7 @@ void take_byte(TextPrinter& p, unsigned char b) {
 void reset_text_printer(TextPrinter& printer, const PreviewLayout& layout) {
   printer = TextPrinter{};
   printer.layout = layout;
-  const long length = round_to_whole(layout.page_length * kVerticalUnits);
-  printer.form_length = length < 1 ? 1 : static_cast<int>(length);
+  printer.form_length = layout_form_length(layout);
   start_next_page(printer);
 }
 
