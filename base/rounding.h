@@ -1,5 +1,6 @@
 // Rounding to a whole number without the math library: the program links
-// nothing of it, so a run does not load it at start.
+// nothing of it, so a run does not load it at start (GCC inlines floor and
+// ceil, clang calls the library for them).
 #ifndef VESK_BASE_ROUNDING_H_
 #define VESK_BASE_ROUNDING_H_
 
@@ -23,5 +24,20 @@ constexpr int64_t round_to_whole(double value) {
   if (rest <= -0.5) return whole - 1;
   return whole;
 }
+
+// The largest whole number not above |value|, as the C library's floor gives
+// it; not a number, an infinity and a value too large to hold a fraction are
+// their own floor. (The sign of a zero result is not kept.)
+constexpr double round_down(double value) {
+  // 2^52: from here on a double holds no fraction.
+  constexpr double kNoFraction = 4503599627370496.0;
+  if (!(value > -kNoFraction && value < kNoFraction)) return value;
+  const double whole = static_cast<double>(static_cast<int64_t>(value));  // toward zero
+  return whole > value ? whole - 1 : whole;
+}
+
+// The smallest whole number not below |value|, as the C library's ceil gives
+// it, under the same terms as round_down.
+constexpr double round_up(double value) { return -round_down(-value); }
 
 #endif  // VESK_BASE_ROUNDING_H_

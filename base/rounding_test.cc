@@ -51,4 +51,38 @@ TEST(RoundToWhole, OutsideTheRange) {
   EXPECT_EQ(round_to_whole(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
+TEST(RoundDownAndUp, AsTheLibraryRounds) {
+  const double values[] = {0.0,
+                           0.25,
+                           -0.25,
+                           1.0,
+                           -1.0,
+                           1.5,
+                           -1.5,
+                           0.49999999999999994,
+                           -0.49999999999999994,
+                           4503599627370495.5,  // 2^52 - 0.5
+                           -4503599627370495.5,
+                           4503599627370497.0,
+                           -4503599627370497.0,
+                           1e300,
+                           -1e300,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           80.0 / 8.0,
+                           132.0 / 7.0,
+                           8.0 * 7.2 / 72.0};
+  for (double value : values) {
+    EXPECT_EQ(round_down(value), std::floor(value)) << value;
+    EXPECT_EQ(round_up(value), std::ceil(value)) << value;
+  }
+  for (int i = -20000; i <= 20000; ++i) {
+    const double value = i / 300.0;
+    EXPECT_EQ(round_down(value), std::floor(value)) << value;
+    EXPECT_EQ(round_up(value), std::ceil(value)) << value;
+  }
+  EXPECT_TRUE(std::isnan(round_down(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_TRUE(std::isnan(round_up(std::numeric_limits<double>::quiet_NaN())));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "base/ascii.h"
 #include "base/measurement.h"
+#include "base/rounding.h"
 #include "base/utf8.h"
 #include "settings/settings.h"
 
@@ -155,7 +156,7 @@ std::string make_page_map() {
 
   g.ruler.fill('.');
   if (g.tab_columns == 0) g.tab_columns = 8;
-  int64_t stops = whole_count(std::floor(g.line_columns / g.tab_columns));
+  int64_t stops = whole_count(round_down(g.line_columns / g.tab_columns));
   // The stops move away from position 0 in one direction, so the first one
   // outside the ruler ends the run.
   for (int64_t k = 0; k < stops; ++k) {

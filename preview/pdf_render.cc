@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rounding.h"
 #include "base/utf8.h"
 #include "preview/drawing_library.h"
 #include "preview/pdf_drawing.h"
@@ -295,7 +296,7 @@ void release_preview_fonts(PreviewFonts& fonts) {
 
 SheetSize preview_sheet(const PrintedPage& page) {
   // The baseline of the lowest line stays on the sheet.
-  int depth = static_cast<int>(std::ceil(kBaseline * kVerticalUnits / kPointsPerInch));
+  int depth = static_cast<int>(round_up(kBaseline * kVerticalUnits / kPointsPerInch));
   return sheet_for(page, depth);
 }
 

@@ -7,7 +7,6 @@
 #ifndef VESK_PREVIEW_PRINTER_RULES_H_
 #define VESK_PREVIEW_PRINTER_RULES_H_
 
-#include <cmath>
 #include <cstdint>
 
 #include "base/rounding.h"
@@ -25,7 +24,7 @@ inline int layout_form_length(const PreviewLayout& layout) {
 // stop, give or take kSamePlace, goes on to the next.
 inline double next_tab_stop(double x, double margin, double cell) {
   double column = (x - kLeftEdge - margin) / cell;
-  return kLeftEdge + margin + (std::floor(column / 8 + kSamePlace) + 1) * 8 * cell;
+  return kLeftEdge + margin + (round_down(column / 8 + kSamePlace) + 1) * 8 * cell;
 }
 
 // One cell of |cell| inches back from |x|, but not past the left margin.
