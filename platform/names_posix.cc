@@ -124,7 +124,8 @@ void case_variants(DirectoryIndex& index, std::string_view name, std::vector<siz
     return;
   }
   if (!index.folded_made) {
-    index.folded.reserve(index.names.size());
+    // Grown as it fills, not reserved: the reserved size is worked out with
+    // ceil, for which clang calls the math library, and the program loads none.
     for (size_t at = 0; at < index.names.size(); ++at) {
       index.folded[lower_ascii(index.names[at])].push_back(at);
     }
