@@ -30,17 +30,9 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(start, end - start + 1);
 }
 
-bool same_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
-  }
-  return true;
-}
-
 bool contains_text(std::string_view text, std::string_view part) {
   for (size_t i = 0; i + part.size() <= text.size(); ++i) {
-    if (same_text(text.substr(i, part.size()), part)) return true;
+    if (equal_ignoring_ascii_case(text.substr(i, part.size()), part)) return true;
   }
   return false;
 }
@@ -84,7 +76,8 @@ bool in_set(std::string_view pattern, size_t& pos, char c, bool& closed) {
 bool driverless(const PrinterReport& report) {
   for (std::string_view scheme : {"ipp:", "ipps:", "dnssd:", "implicitclass:"}) {
     if (report.device_uri.size() >= scheme.size() &&
-        same_text(std::string_view(report.device_uri).substr(0, scheme.size()), scheme)) {
+        equal_ignoring_ascii_case(std::string_view(report.device_uri).substr(0, scheme.size()),
+                                  scheme)) {
       return true;
     }
   }
@@ -107,7 +100,7 @@ bool model_line_fits(const ChoiceRule& rule, const PrinterReport& report) {
   if (!named) return false;
   if (rule.token == "-" || !id.has_command_set) return true;
   for (const std::string& token : id.command_set) {
-    if (same_text(token, rule.token)) return true;
+    if (equal_ignoring_ascii_case(token, rule.token)) return true;
   }
   return false;
 }
@@ -244,11 +237,12 @@ DeviceId parse_device_id(std::string_view id) {
     if (colon == std::string_view::npos) continue;
     const std::string_view key = trimmed(field.substr(0, colon));
     const std::string_view value = trimmed(field.substr(colon + 1));
-    if (same_text(key, "MFG") || same_text(key, "MANUFACTURER")) {
+    if (equal_ignoring_ascii_case(key, "MFG") || equal_ignoring_ascii_case(key, "MANUFACTURER")) {
       parsed.manufacturer = std::string(value);
-    } else if (same_text(key, "MDL") || same_text(key, "MODEL")) {
+    } else if (equal_ignoring_ascii_case(key, "MDL") || equal_ignoring_ascii_case(key, "MODEL")) {
       parsed.model = std::string(value);
-    } else if (same_text(key, "CMD") || same_text(key, "COMMAND SET")) {
+    } else if (equal_ignoring_ascii_case(key, "CMD") ||
+               equal_ignoring_ascii_case(key, "COMMAND SET")) {
       parsed.has_command_set = true;
       parsed.command_set.clear();
       size_t from = 0;
@@ -269,7 +263,7 @@ std::string device_id_make_and_model(const DeviceId& id) {
   if (id.model.empty()) return id.manufacturer;
   const std::string_view model(id.model);
   if (model.size() > id.manufacturer.size() &&
-      same_text(model.substr(0, id.manufacturer.size()), id.manufacturer) &&
+      equal_ignoring_ascii_case(model.substr(0, id.manufacturer.size()), id.manufacturer) &&
       model[id.manufacturer.size()] == ' ') {
     return id.model;
   }
@@ -282,16 +276,16 @@ bool parse_choice_rule(std::string_view line, ChoiceRule& rule) {
   size_t pos = 0;
   const std::string_view kind = next_word(text, pos);
   rule = ChoiceRule{};
-  if (same_text(kind, "exclude")) {
+  if (equal_ignoring_ascii_case(kind, "exclude")) {
     rule.kind = RuleKind::kExclude;
   } else {
-    if (same_text(kind, "driverless")) {
+    if (equal_ignoring_ascii_case(kind, "driverless")) {
       rule.kind = RuleKind::kDriverless;
-    } else if (same_text(kind, "model")) {
+    } else if (equal_ignoring_ascii_case(kind, "model")) {
       rule.kind = RuleKind::kModel;
-    } else if (same_text(kind, "driver")) {
+    } else if (equal_ignoring_ascii_case(kind, "driver")) {
       rule.kind = RuleKind::kDriver;
-    } else if (same_text(kind, "other")) {
+    } else if (equal_ignoring_ascii_case(kind, "other")) {
       rule.kind = RuleKind::kOther;
     } else {
       return false;
