@@ -66,6 +66,8 @@ std::vector<FoundFile> find_files(const std::string& file_spec);
 // opened: a directory, device, pipe or socket counts as a file that cannot be
 // opened, whenever it took the name.
 
+constexpr char kCtrlZ = 26;
+
 struct TextFile {
   std::FILE* file = nullptr;
   std::string opened_path;   // the name actually opened (after the case-blind lookup)
@@ -317,9 +319,8 @@ int cursor_row(int rows);
 // ---------------------------------------------------------------------------
 // Time and process
 
-// Last-write time packed as the original system's date and time words:
-// seconds halved, years counted from 1980; a time before 1980 counts as
-// 1 January 1980, 00:00:00. Exposed for tests.
+// The local time of |seconds_since_epoch| packed as the original system's
+// date and time words (base/dos_time.h). Exposed for tests.
 void pack_file_time(int64_t seconds_since_epoch, uint16_t& date_word, uint16_t& time_word);
 
 // The local date and time of |seconds_since_epoch| and the offset of local

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
 #include "platform/platform.h"
 
 namespace {
@@ -13,11 +14,6 @@ constexpr size_t kMaxPieceWidth = 81;
 
 // Without a screen to fill, pieces are cut for an 80-column page.
 constexpr size_t kPlainPieceWidth = 80;
-
-// Key codes at the prompt: Enter, and the first code of an extended key.
-constexpr int kKeyEnter = 13;
-constexpr int kKeyExtended = 0;
-constexpr int kEndOfInput = -1;
 
 bool is_control(char c) {
   const unsigned char code = static_cast<unsigned char>(c);
