@@ -1,5 +1,7 @@
-// The one checked write loop of the program: the file and device, the
-// printer socket and the atomic replace all write through it.
+// The one checked write loop of the program: every write(2) and send(2) of
+// the platform layer goes through it (the file and device, the printer
+// socket, the atomic replace, the terminal's cursor query); the console's
+// text goes through the C library's streams.
 #ifndef VESK_PLATFORM_CHECKED_WRITE_POSIX_H_
 #define VESK_PLATFORM_CHECKED_WRITE_POSIX_H_
 

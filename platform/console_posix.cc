@@ -20,6 +20,7 @@
 
 #include "base/keys.h"
 #include "base/progress_count.h"
+#include "platform/checked_write_posix.h"
 #include "platform/platform.h"
 #include "platform/signals_posix.h"
 
@@ -317,14 +318,11 @@ int cursor_row(int rows) {
   if (g_key_input < 0 || isatty(g_key_input) != 1 || isatty(STDOUT_FILENO) != 1) return rows - 1;
   console_flush();
   if (!enter_raw_mode()) return rows - 1;
-  std::string_view query = "\033[6n";
-  ssize_t written;
-  do {
-    written = write(STDOUT_FILENO, query.data(), query.size());
-  } while (written < 0 && errno == EINTR);
+  const int error = write_all(
+      "\033[6n", [](const char* rest, size_t left) { return write(STDOUT_FILENO, rest, left); });
   // The answer is "ESC [ <row> ; <column> R"; keys typed ahead may come before it.
   std::string answer;
-  if (written == static_cast<ssize_t>(query.size())) {
+  if (error == 0) {
     int64_t deadline = monotonic_now() + int64_t{kCursorReportTimeoutMs} * 1'000'000;
     for (;;) {
       int64_t left_ms = (deadline - monotonic_now()) / 1'000'000;

@@ -1,7 +1,9 @@
 // The program's one window on the operating system: directory search, case-blind
 // names, the PATH, text streams, file times, devices, the keyboard, the screen, a
-// pause and the end of the process. Nothing outside this folder includes a system
-// header; everything above it is portable C++.
+// pause and the end of the process. This folder holds system calls only, and no
+// file of the program outside it includes a POSIX or spooler header: the rules
+// that decide what to ask of the system live above it, in portable C++. (Only
+// preview/, behind its drawing seam, includes the drawing library's headers.)
 #ifndef VESK_PLATFORM_PLATFORM_H_
 #define VESK_PLATFORM_PLATFORM_H_
 
