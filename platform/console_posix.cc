@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/keys.h"
 #include "base/progress_count.h"
 #include "platform/checked_write_posix.h"
@@ -196,7 +197,7 @@ namespace {
 std::string without_controls(std::string_view text) {
   std::string shown(text);
   for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    if (is_ascii_control(c)) c = '?';
   }
   return shown;
 }

@@ -196,8 +196,7 @@ std::string find_case_blind(const std::string& directory, std::string_view name,
 // search passes over it as over a hidden name.
 bool has_control_byte(std::string_view name) {
   for (char c : name) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) return true;
+    if (is_ascii_control(c)) return true;
   }
   return false;
 }
