@@ -103,3 +103,16 @@ KeyCodes decode_escape_sequence(const std::function<int()>& next_byte) {
   if (next < 0) return {kKeyExtended, kKeyUnknown};
   return {kKeyExtended, next == '~' ? key_for_number(number) : key_for_letter(next)};
 }
+
+int cursor_report_row(std::string_view answer) {
+  size_t start = answer.rfind("\033[");
+  if (start == std::string_view::npos || answer.back() != 'R') return -1;
+  int row = 0;
+  size_t i = start + 2;
+  for (; i < answer.size() && answer[i] >= '0' && answer[i] <= '9'; ++i) {
+    row = row * 10 + (answer[i] - '0');
+    if (row > 100000) return -1;
+  }
+  if (i == start + 2 || i >= answer.size() || answer[i] != ';' || row < 1) return -1;
+  return row - 1;
+}

@@ -5,6 +5,7 @@
 #define VESK_BASE_KEYS_H_
 
 #include <functional>
+#include <string_view>
 
 constexpr int kKeyExtended = 0;  // a second code follows at the next read
 constexpr int kKeyEnter = 13;
@@ -29,5 +30,10 @@ int terminal_key(int byte);
 // first number counts, so that a key held with a modifier is still that key;
 // a sequence of no known key gives 0x7F as its second code.
 KeyCodes decode_escape_sequence(const std::function<int()>& next_byte);
+
+// The row (0 = top row) that the terminal's answer to a cursor position
+// query, "ESC [ <row> ; <column> R", gives; keys typed ahead may come before
+// it. -1 when |answer| ends in no such report.
+int cursor_report_row(std::string_view answer);
 
 #endif  // VESK_BASE_KEYS_H_

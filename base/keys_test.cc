@@ -45,4 +45,23 @@ TEST(EscapeSequence, EnterArrivesAsALineFeed) {
   EXPECT_EQ(terminal_key('q'), 'q');
 }
 
+TEST(CursorReport, RowOfTheLastReport) {
+  struct Case {
+    std::string answer;
+    int row;
+  } const cases[] = {
+      {"\x1b[1;1R", 0},
+      {"\x1b[24;80R", 23},
+      {"q\x1b[A\x1b[7;3R", 6},  // keys typed ahead come first
+      {"", -1},
+      {"\x1b[24;80", -1},  // no end yet
+      {"\x1b[;80R", -1},
+      {"\x1b[0;80R", -1},
+      {"\x1b[24R", -1},
+      {"24;80R", -1},
+      {"\x1b[999999;1R", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cursor_report_row(c.answer), c.row) << c.answer;
+}
+
 }  // namespace

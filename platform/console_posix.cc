@@ -335,16 +335,8 @@ int cursor_row(int rows) {
     }
   }
   leave_raw_mode();
-  size_t start = answer.rfind("\033[");
-  if (start == std::string::npos || answer.empty() || answer.back() != 'R') return rows - 1;
-  int row = 0;
-  size_t i = start + 2;
-  for (; i < answer.size() && answer[i] >= '0' && answer[i] <= '9'; ++i) {
-    row = row * 10 + (answer[i] - '0');
-    if (row > 100000) return rows - 1;
-  }
-  if (i == start + 2 || i >= answer.size() || answer[i] != ';' || row < 1) return rows - 1;
-  return row - 1;
+  const int row = cursor_report_row(answer);
+  return row >= 0 ? row : rows - 1;
 }
 
 void sleep_ms(int milliseconds) {
