@@ -18,6 +18,13 @@ constexpr char lower_ascii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// True for an ASCII control byte, 0 to 31 or 127: a byte that a terminal may
+// take for a command, and that no line of a log can hold.
+constexpr bool is_ascii_control(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte < 32 || byte == 127;
+}
+
 // |text| with its ASCII letters a to z in capitals.
 std::string upper_ascii(std::string text);
 

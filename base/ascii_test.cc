@@ -30,4 +30,11 @@ TEST(AsciiCase, EqualIgnoringCaseComparesWholeTexts) {
   EXPECT_FALSE(equal_ignoring_ascii_case("[", "{"));
 }
 
+// Every byte below a blank and DEL; nothing else, UTF-8's bytes among them.
+TEST(AsciiControl, BelowABlankAndDelete) {
+  for (int c = 0; c < 256; ++c) {
+    EXPECT_EQ(is_ascii_control(static_cast<char>(c)), c < 32 || c == 127) << c;
+  }
+}
+
 }  // namespace

@@ -1,11 +1,15 @@
 #include "base/utf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
+#include "base/ascii.h"
 #include "base/display_width_table.h"
 
 namespace {
+
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
 // The sequence that |lead| begins: how many continuation bytes follow, the
 // range of the first of them (which rules out overlong forms, surrogates and
@@ -157,4 +161,78 @@ bool break_utf8_reader(Utf8Reader& reader) {
   const bool cut = reader.pending > 0;
   reader = Utf8Reader{};
   return cut;
+}
+
+bool names_utf8(std::string_view name) {
+  return equal_ignoring_ascii_case(name, "UTF-8") || equal_ignoring_ascii_case(name, "UTF8");
+}
+
+bool has_byte_above_127(std::string_view text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  for (; left >= 8; p += 8, left -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & kHighBits) return true;
+  }
+  for (; left > 0; ++p, --left) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return true;
+  }
+  return false;
+}
+
+size_t whole_characters(std::string_view text) {
+  const size_t size = text.size();
+  for (size_t back = 1; back <= 4 && back <= size; ++back) {
+    const unsigned char byte = static_cast<unsigned char>(text[size - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? size - back : size;
+  }
+  return size;
+}
+
+void utf8_check_feed(Utf8Check& check, std::string_view bytes) {
+  if (!check.valid) return;
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  while (p < end) {
+    if (check.pending == 0) {
+      // Runs of ASCII, by far the most common, are passed over a word at a time.
+      while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & kHighBits) break;
+        p += 8;
+      }
+      if (p == end) break;
+      const unsigned char byte = static_cast<unsigned char>(*p++);
+      if (byte < 0x80) continue;
+      const Lead lead = lead_of(byte);
+      if (lead.continuations == 0) {
+        check.valid = false;
+        return;
+      }
+      check.pending = lead.continuations;
+      check.low = lead.low;
+      check.high = lead.high;
+    } else {
+      const unsigned char next = static_cast<unsigned char>(*p++);
+      if (next < check.low || next > check.high) {
+        check.valid = false;
+        return;
+      }
+      --check.pending;
+      check.low = 0x80;
+      check.high = 0xBF;
+    }
+  }
+}
+
+bool utf8_check_done(const Utf8Check& check) { return check.valid && check.pending == 0; }
+
+bool is_valid_utf8(std::string_view bytes) {
+  Utf8Check check;
+  utf8_check_feed(check, bytes);
+  return utf8_check_done(check);
 }

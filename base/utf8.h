@@ -73,4 +73,31 @@ Utf8Read read_utf8_byte(Utf8Reader& reader, unsigned char byte);
 // one was, and its bytes are to show as a replacement character.
 bool break_utf8_reader(Utf8Reader& reader);
 
+// ---------------------------------------------------------------------------
+// UTF-8 validity, fed in pieces of any size: a character may straddle two
+// pieces. Overlong forms, surrogates and values above U+10FFFF are invalid.
+
+struct Utf8Check {
+  uint8_t pending = 0;  // continuation bytes still expected
+  uint8_t low = 0x80;   // allowed range of the next continuation byte
+  uint8_t high = 0xBF;
+  bool valid = true;
+};
+
+void utf8_check_feed(Utf8Check& check, std::string_view bytes);
+// True when everything fed was valid and no character was left unfinished.
+bool utf8_check_done(const Utf8Check& check);
+
+bool is_valid_utf8(std::string_view bytes);
+
+// Whether |name| is UTF-8, in any case, with or without its hyphen.
+bool names_utf8(std::string_view name);
+
+// True when |text| holds a byte of 128 or more: text without one is ASCII,
+// the same in UTF-8 and in every code page the program takes.
+bool has_byte_above_127(std::string_view text);
+
+// The length of |text| without a character cut short at its end.
+size_t whole_characters(std::string_view text);
+
 #endif  // VESK_BASE_UTF8_H_

@@ -188,4 +188,74 @@ TEST(Utf8Reader, ReadsAByteAtATimeAndReplacesWhatIsNotUtf8) {
   }
 }
 
+// ---------------------------------------------------------------------------
+
+struct Utf8Case {
+  std::string bytes;
+  bool valid;
+};
+
+const Utf8Case kUtf8Cases[] = {
+    {"", true},
+    {"plain ASCII text, longer than one word\n", true},
+    {"é € 𝄞 \xEF\xBB\xBF", true},
+    {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
+    {"\xED\x9F\xBF", true},      // U+D7FF
+    {"caf\xE9", false},          // Latin-1
+    {"\x80", false},             // a continuation byte alone
+    {"\xC3", false},             // cut short at the end
+    {"\xC3 x", false},
+    {"\xC0\xAF", false},          // overlong
+    {"\xE0\x80\xAF", false},      // overlong
+    {"\xF0\x80\x80\xAF", false},  // overlong
+    {"\xED\xA0\x80", false},      // a surrogate
+    {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+    {"\xF5\x80\x80\x80", false},
+    {"\xFF", false},
+    {"0123456789abcdef\xE2\x82\xAC", true},
+    {"0123456789abcdef\xE2\x82", false},
+};
+
+TEST(Utf8CheckTest, WholeAndInEveryTwoPieces) {
+  for (const Utf8Case& c : kUtf8Cases) {
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+    for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      Utf8Check check;
+      utf8_check_feed(check, std::string_view(c.bytes).substr(0, cut));
+      utf8_check_feed(check, std::string_view(c.bytes).substr(cut));
+      EXPECT_EQ(utf8_check_done(check), c.valid) << c.bytes << " cut at " << cut;
+    }
+  }
+}
+
+// A piece cut inside a character keeps only its whole characters; text with
+// no byte of 128 or more is ASCII.
+TEST(Utf8CheckTest, WholeCharactersAndBytesAbove127) {
+  struct Case {
+    std::string text;
+    size_t whole;
+    bool above_127;
+  } cases[] = {
+      {"", 0, false},
+      {"plain ASCII, more than a word", 29, false},
+      {"caf\xC3\xA9", 5, true},
+      {"caf\xC3", 3, true},           // the lead of a two-byte character
+      {"12345678\xE2\x82", 8, true},  // two of three bytes
+      {"\xF0\x9D\x84", 0, true},      // three of four bytes
+      {"\xF0\x9D\x84\x9E", 4, true},  // whole
+      {"x\x80", 2, true},             // a stray continuation byte stays
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(whole_characters(c.text), c.whole) << c.text;
+    EXPECT_EQ(has_byte_above_127(c.text), c.above_127) << c.text;
+  }
+}
+
+TEST(Utf8CheckTest, NamesOfUtf8) {
+  for (const char* name : {"UTF-8", "utf-8", "UTF8", "Utf8"}) EXPECT_TRUE(names_utf8(name)) << name;
+  for (const char* name : {"", "UTF-16", "UTF 8", "UTF-8 ", "CP858"}) {
+    EXPECT_FALSE(names_utf8(name)) << name;
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "format/byte_blocks.h"
 #include "format/line_formatter.h"
 #include "format/page_geometry.h"
+#include "printer/source_coding.h"
 #include "settings/settings.h"
 
 namespace {

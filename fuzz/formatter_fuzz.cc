@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/transcode.h"
 #include "printer/printer_definition.h"
+#include "printer/source_coding.h"
 #include "settings/settings.h"
 #include "test_support/memory_destination.h"
 

@@ -18,6 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/keys.h"
+#include "base/progress_count.h"
+#include "platform/checked_write_posix.h"
 #include "platform/platform.h"
 #include "platform/signals_posix.h"
 
@@ -29,36 +33,6 @@ constexpr int64_t kProgressInterval = 100'000'000;  // nanoseconds between progr
 constexpr int kCountsPerClockRead = 256;
 constexpr int kEscapeTimeoutMs = 50;
 constexpr int kCursorReportTimeoutMs = 200;
-
-// Key codes of the original system's keyboard for the cursor and function keys.
-constexpr int kKeyUp = 72;
-constexpr int kKeyDown = 80;
-constexpr int kKeyLeft = 75;
-constexpr int kKeyRight = 77;
-constexpr int kKeyHome = 71;
-constexpr int kKeyEnd = 79;
-constexpr int kKeyPageUp = 73;
-constexpr int kKeyPageDown = 81;
-constexpr int kKeyInsert = 82;
-constexpr int kKeyDelete = 83;
-constexpr int kKeyF1 = 59;  // F1 to F10 follow one another
-constexpr int kKeyF11 = 133;
-constexpr int kKeyF12 = 134;
-constexpr int kKeyUnknown = 0x7F;
-constexpr int kKeyEscape = 27;
-constexpr int kKeyEnter = 13;
-
-// The longest count text: a carriage return, ten digits, a blank and a
-// carriage return.
-constexpr size_t kCountText = 13;
-
-// The start of the count texts of one ten thousand: "\r" and the digits
-// before the last four; |text| is copied whole, |length| bytes count.
-struct CountPrefix {
-  uint32_t high = UINT32_MAX;  // none yet
-  std::array<char, 8> text{};
-  size_t length = 0;
-};
 
 struct ConsoleState {
   bool ready = false;
@@ -111,20 +85,8 @@ int64_t monotonic_now() {
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// The terminal settings to put back, also from a signal handler; the flag tells
-// the handler whether they are in force.
+// The terminal settings that raw mode put aside.
 termios g_saved_terminal;
-volatile sig_atomic_t g_terminal_raw = 0;
-
-// The temporary file of a save in progress, removed by the signal handler.
-const char* volatile g_temporary_file = nullptr;
-
-// While set, the handler only notes the signal in g_noted_signal (an int, so
-// that the spooler's connect can watch it), and end_if_signalled ends the run.
-volatile sig_atomic_t g_deferring = 0;
-int g_noted_signal = 0;
-void (*g_cancel_job)(void*) = nullptr;
-void* g_cancel_data = nullptr;
 
 // The second code of an extended key, delivered at the next read_key.
 int g_pending_key = -1;
@@ -132,34 +94,6 @@ int g_pending_key = -1;
 // Where keys are read: standard input, or the terminal when standard input
 // carries a file to print; -1 when there is no terminal to ask.
 volatile sig_atomic_t g_key_input = STDIN_FILENO;
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
-
-// Puts the terminal back, removes the temporary file and lets the signal take
-// its default course: the signal raised again arrives as soon as the
-// handler returns, or at once outside it. Async-signal-safe calls only.
-void end_by_signal(int signal_number) {
-  if (g_terminal_raw) tcsetattr(g_key_input, TCSANOW, &g_saved_terminal);
-  if (const char* temporary = g_temporary_file) unlink(temporary);
-  struct sigaction fallback;
-  std::memset(&fallback, 0, sizeof fallback);
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal_number, &fallback, nullptr);
-  raise(signal_number);
-}
-
-// While a job is open, the signal is only noted; the waits wake on it (no
-// call is restarted) and end the run outside the handler.
-extern "C" void end_on_signal(int signal_number) {
-  int saved_errno = errno;
-  if (g_deferring) {
-    if (g_noted_signal == 0) g_noted_signal = signal_number;
-  } else {
-    end_by_signal(signal_number);
-  }
-  errno = saved_errno;
-}
 
 // Non-canonical, no-echo input for one read; signals still arrive, and then the
 // handler puts the terminal back before the process ends.
@@ -170,14 +104,14 @@ bool enter_raw_mode() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   catch_ending_signals();
-  g_terminal_raw = 1;
+  restore_terminal_on_signal(g_key_input, &g_saved_terminal);
   tcsetattr(g_key_input, TCSANOW, &raw);
   return true;
 }
 
 void leave_raw_mode() {
   tcsetattr(g_key_input, TCSANOW, &g_saved_terminal);
-  g_terminal_raw = 0;
+  restore_terminal_on_signal(-1, nullptr);
 }
 
 // One byte of the key input, or -1 at its end or when nothing came within
@@ -195,146 +129,12 @@ int read_byte(int timeout_ms) {
   }
 }
 
-int key_for_letter(int letter) {
-  switch (letter) {
-    case 'A':
-      return kKeyUp;
-    case 'B':
-      return kKeyDown;
-    case 'C':
-      return kKeyRight;
-    case 'D':
-      return kKeyLeft;
-    case 'H':
-      return kKeyHome;
-    case 'F':
-      return kKeyEnd;
-    case 'P':
-      return kKeyF1;
-    case 'Q':
-      return kKeyF1 + 1;
-    case 'R':
-      return kKeyF1 + 2;
-    case 'S':
-      return kKeyF1 + 3;
-    default:
-      return kKeyUnknown;
-  }
-}
-
-// The key of "ESC [ <number> ~".
-int key_for_number(int number) {
-  switch (number) {
-    case 1:
-    case 7:
-      return kKeyHome;
-    case 2:
-      return kKeyInsert;
-    case 3:
-      return kKeyDelete;
-    case 4:
-    case 8:
-      return kKeyEnd;
-    case 5:
-      return kKeyPageUp;
-    case 6:
-      return kKeyPageDown;
-    case 23:
-      return kKeyF11;
-    case 24:
-      return kKeyF12;
-    default:
-      break;
-  }
-  if (number >= 11 && number <= 15) return kKeyF1 + number - 11;
-  if (number >= 17 && number <= 21) return kKeyF1 + 5 + number - 17;
-  return kKeyUnknown;
-}
-
-int terminal_key(int byte) { return byte == '\n' ? kKeyEnter : byte; }
-
-// Reads the rest of a sequence that began with ESC. A cursor or function key
-// yields 0 and leaves its code for the next call; an ESC with nothing after it
-// in time is the Escape key, and an ESC followed by anything else than '[' or
-// 'O' is the Escape key followed by that key.
+// Reads the rest of a sequence that began with ESC; a second code is left
+// for the next call.
 int read_escape_sequence() {
-  int introducer = read_byte(kEscapeTimeoutMs);
-  if (introducer < 0) return kKeyEscape;
-  int next = (introducer == '[' || introducer == 'O') ? read_byte(kEscapeTimeoutMs) : -1;
-  if (next < 0) {
-    g_pending_key = terminal_key(introducer);
-    return kKeyEscape;
-  }
-  if (introducer == 'O') {
-    g_pending_key = key_for_letter(next);
-    return 0;
-  }
-  if (next == '[') {  // the Linux console's F1 to F5: ESC [ [ A to E
-    int letter = read_byte(kEscapeTimeoutMs);
-    g_pending_key = (letter >= 'A' && letter <= 'E') ? kKeyF1 + letter - 'A' : kKeyUnknown;
-    return 0;
-  }
-  // Parameter and intermediate bytes up to the final byte; only the first
-  // number counts, so that a key held with a modifier is still that key.
-  int number = 0;
-  bool first_parameter = true;
-  while (next >= 0x20 && next <= 0x3F) {
-    if (next >= '0' && next <= '9' && first_parameter) {
-      number = number * 10 + (next - '0');
-      if (number > 1000) number = 1000;
-    } else {
-      first_parameter = false;
-    }
-    next = read_byte(kEscapeTimeoutMs);
-  }
-  if (next < 0) {
-    g_pending_key = kKeyUnknown;
-  } else if (next == '~') {
-    g_pending_key = key_for_number(number);
-  } else {
-    g_pending_key = key_for_letter(next);
-  }
-  return 0;
-}
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Sets |prefix| to the count text's start for the counts of |high| ten
-// thousands: the carriage return and the digits before the last four, at
-// least one ("%05u" pads a count below 10000 to five digits).
-[[gnu::noinline]] void set_count_prefix(CountPrefix& prefix, uint32_t high) {
-  prefix.high = high;
-  std::array<char, 8> digits{};
-  size_t at = digits.size();
-  do {
-    digits[--at] = static_cast<char>('0' + high % 10u);
-    high /= 10u;
-  } while (high != 0);
-  prefix.text.fill('\0');
-  prefix.text[0] = '\r';
-  std::memcpy(prefix.text.data() + 1, digits.data() + at, digits.size() - at);
-  prefix.length = 1 + digits.size() - at;
-}
-
-// "\r%05u\r", or "\r%05u \r" when |later|, at |text|, which has room for
-// kCountText bytes; returns the length. It runs once for every printed line.
-// Counts follow one another closely, so the digits before the last four are
-// mostly those of the count before: |prefix| keeps them.
-inline size_t format_count(char* text, uint32_t value, bool later, CountPrefix& prefix) {
-  uint32_t high = value / 10000u;
-  uint32_t low = value - high * 10000u;
-  if (high != prefix.high) set_count_prefix(prefix, high);
-  std::memcpy(text, prefix.text.data(), prefix.text.size());
-  char* at = text + prefix.length;
-  std::memcpy(at, kDigitPairs + 2 * (low / 100u), 2);
-  std::memcpy(at + 2, kDigitPairs + 2 * (low % 100u), 2);
-  at += 4;
-  if (later) *at++ = ' ';
-  *at++ = '\r';
-  return static_cast<size_t>(at - text);
+  const KeyCodes codes = decode_escape_sequence([] { return read_byte(kEscapeTimeoutMs); });
+  g_pending_key = codes.second;
+  return codes.first;
 }
 
 // Writes the counts gathered off a terminal.
@@ -380,86 +180,6 @@ void write_pending_progress(ConsoleState& state) {
 
 }  // namespace
 
-void catch_ending_signals() {
-  static bool caught = false;
-  if (caught) return;
-  caught = true;
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = end_on_signal;
-  sigemptyset(&action.sa_mask);
-  // While one ending signal is handled, the others wait: the first one ends
-  // the program.
-  for (int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
-  action.sa_flags = 0;
-  for (int signal_number : kEndingSignals) {
-    struct sigaction current;
-    if (sigaction(signal_number, nullptr, &current) != 0) continue;
-    // A signal ignored from the start (a run in the background under nohup,
-    // say) stays ignored.
-    if (current.sa_handler == SIG_IGN) continue;
-    sigaction(signal_number, &action, nullptr);
-  }
-}
-
-void hold_ending_signals(sigset_t& previous) {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int signal_number : kEndingSignals) sigaddset(&held, signal_number);
-  sigprocmask(SIG_BLOCK, &held, &previous);
-}
-
-void release_ending_signals(const sigset_t& previous) {
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-}
-
-void set_temporary_file(const char* path) { g_temporary_file = path; }
-
-void defer_ending_signals(void (*cancel)(void*), void* data) {
-  catch_ending_signals();
-  g_cancel_job = cancel;
-  g_cancel_data = data;
-  g_deferring = cancel != nullptr ? 1 : 0;
-  if (cancel == nullptr) end_if_signalled();
-}
-
-int* noted_ending_signal() { return &g_noted_signal; }
-
-void end_if_signalled() {
-  int signal_number = g_noted_signal;
-  if (signal_number == 0) return;
-  if (g_cancel_job != nullptr) {
-    // Further signals stay noted while the job is cancelled.
-    void (*cancel)(void*) = g_cancel_job;
-    g_cancel_job = nullptr;
-    cancel(g_cancel_data);
-  }
-  g_deferring = 0;
-  end_by_signal(signal_number);
-  // A signal that is held arrives when it is released.
-  sigset_t ending;
-  sigemptyset(&ending);
-  sigaddset(&ending, signal_number);
-  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
-  std::_Exit(128 + signal_number);
-}
-
-int wait_for_input(int descriptor, int timeout_ms) {
-  // The signals are held from the look at the noted one until the poll
-  // lets them in, so that none slips in between and the poll sleeps on.
-  sigset_t previous;
-  hold_ending_signals(previous);
-  end_if_signalled();
-  pollfd input{descriptor, POLLIN, 0};
-  timespec timeout{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1'000'000};
-  int ready = ppoll(&input, 1, timeout_ms < 0 ? nullptr : &timeout, &previous);
-  int error = errno;
-  release_ending_signals(previous);
-  end_if_signalled();
-  errno = error;
-  return ready;
-}
-
 void console_write(std::string_view text) {
   ConsoleState& state = console();
   write_pending_progress(state);
@@ -477,7 +197,7 @@ namespace {
 std::string without_controls(std::string_view text) {
   std::string shown(text);
   for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    if (is_ascii_control(c)) c = '?';
   }
   return shown;
 }
@@ -599,14 +319,11 @@ int cursor_row(int rows) {
   if (g_key_input < 0 || isatty(g_key_input) != 1 || isatty(STDOUT_FILENO) != 1) return rows - 1;
   console_flush();
   if (!enter_raw_mode()) return rows - 1;
-  std::string_view query = "\033[6n";
-  ssize_t written;
-  do {
-    written = write(STDOUT_FILENO, query.data(), query.size());
-  } while (written < 0 && errno == EINTR);
+  const int error = write_all(
+      "\033[6n", [](const char* rest, size_t left) { return write(STDOUT_FILENO, rest, left); });
   // The answer is "ESC [ <row> ; <column> R"; keys typed ahead may come before it.
   std::string answer;
-  if (written == static_cast<ssize_t>(query.size())) {
+  if (error == 0) {
     int64_t deadline = monotonic_now() + int64_t{kCursorReportTimeoutMs} * 1'000'000;
     for (;;) {
       int64_t left_ms = (deadline - monotonic_now()) / 1'000'000;
@@ -618,16 +335,8 @@ int cursor_row(int rows) {
     }
   }
   leave_raw_mode();
-  size_t start = answer.rfind("\033[");
-  if (start == std::string::npos || answer.empty() || answer.back() != 'R') return rows - 1;
-  int row = 0;
-  size_t i = start + 2;
-  for (; i < answer.size() && answer[i] >= '0' && answer[i] <= '9'; ++i) {
-    row = row * 10 + (answer[i] - '0');
-    if (row > 100000) return rows - 1;
-  }
-  if (i == start + 2 || i >= answer.size() || answer[i] != ';' || row < 1) return rows - 1;
-  return row - 1;
+  const int row = cursor_report_row(answer);
+  return row >= 0 ? row : rows - 1;
 }
 
 void sleep_ms(int milliseconds) {

@@ -24,7 +24,6 @@ namespace {
 
 constexpr size_t kReadAhead = 64 * 1024;
 constexpr size_t kSmallestReadAhead = 4 * 1024;
-constexpr char kCtrlZ = 26;
 
 // What a pipe or terminal has to give now, waiting only until something
 // comes, so that a stream is printed as it arrives; 0 at its end or on an
@@ -154,12 +153,31 @@ int attach_text_file(int descriptor, const std::string& opened_path, bool for_up
   return 0;
 }
 
+// The device and inode number that |info| holds when |status|, the result of
+// the call that filled it, tells that it was filled.
+bool identity_of(int status, const struct stat& info, uint64_t& device, uint64_t& inode) {
+  if (status != 0) return false;
+  device = static_cast<uint64_t>(info.st_dev);
+  inode = static_cast<uint64_t>(info.st_ino);
+  return true;
+}
+
+// The device and inode number of the file open on |descriptor|; false when
+// there is none.
+bool descriptor_identity(int descriptor, uint64_t& device, uint64_t& inode) {
+  struct stat info;
+  return descriptor >= 0 && identity_of(fstat(descriptor, &info), info, device, inode);
+}
+
 // True when |path| still names the file open on |descriptor|.
 bool names_same_file(const std::string& path, int descriptor) {
-  struct stat named;
-  struct stat opened;
-  return stat(path.c_str(), &named) == 0 && fstat(descriptor, &opened) == 0 &&
-         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  uint64_t named_device = 0;
+  uint64_t named_inode = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  return path_identity(path, named_device, named_inode) &&
+         descriptor_identity(descriptor, device, inode) && named_device == device &&
+         named_inode == inode;
 }
 
 // Takes the exclusive lock on |descriptor|, waiting for it or not. A file
@@ -316,10 +334,7 @@ uint64_t text_file_size(const TextFile& file) {
 
 bool path_identity(const std::string& path, uint64_t& device, uint64_t& inode) {
   struct stat info;
-  if (path.empty() || stat(path.c_str(), &info) != 0) return false;
-  device = static_cast<uint64_t>(info.st_dev);
-  inode = static_cast<uint64_t>(info.st_ino);
-  return true;
+  return !path.empty() && identity_of(stat(path.c_str(), &info), info, device, inode);
 }
 
 bool is_character_device(const std::string& path) {
@@ -328,11 +343,7 @@ bool is_character_device(const std::string& path) {
 }
 
 bool text_file_identity(const TextFile& file, uint64_t& device, uint64_t& inode) {
-  struct stat info;
-  if (file.file == nullptr || fstat(fileno(file.file), &info) != 0) return false;
-  device = static_cast<uint64_t>(info.st_dev);
-  inode = static_cast<uint64_t>(info.st_ino);
-  return true;
+  return file.file != nullptr && descriptor_identity(fileno(file.file), device, inode);
 }
 
 std::string error_text(int code) { return std::strerror(code); }
@@ -442,11 +453,7 @@ bool output_file_identity(const OutputFile& file, uint64_t& device, uint64_t& in
   if (file.whole.descriptor >= 0 && path_identity(file.whole.final_path, device, inode)) {
     return true;
   }
-  struct stat info;
-  if (file.descriptor < 0 || fstat(file.descriptor, &info) != 0) return false;
-  device = static_cast<uint64_t>(info.st_dev);
-  inode = static_cast<uint64_t>(info.st_ino);
-  return true;
+  return descriptor_identity(file.descriptor, device, inode);
 }
 
 namespace {
@@ -504,89 +511,99 @@ int follow_links(const std::string& path, std::string& target) {
 
 }  // namespace
 
+namespace {
+
+// Whether the file that a save replaces, |final_path|, may be replaced: 0
+// when it is absent (|existing| false) or a regular file that may be
+// written (|existing| true, its status in |info|), else the error.
+int check_replaced_file(const std::string& final_path, struct stat& info, bool& existing) {
+  existing = false;
+  if (lstat(final_path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  // Only a regular file is ever replaced: a device, a pipe or a directory
+  // under the name stays what it is, and the save fails.
+  if (!S_ISREG(info.st_mode)) return not_regular_error(info.st_mode);
+  // Opened once only to learn that it may be written, so that a file that
+  // cannot be changed fails here and stays whole. Non-blocking, in case the
+  // name was swapped for a pipe meanwhile.
+  int probe = open(final_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (probe < 0) return errno;
+  int status = fstat(probe, &info);
+  int error = errno;
+  close(probe);
+  if (status != 0) return error;
+  if (!S_ISREG(info.st_mode)) return not_regular_error(info.st_mode);
+  existing = true;
+  return 0;
+}
+
+// Creates the temporary file beside |final_path| into |temp_path| and
+// |descriptor|, and makes it known to the signal handler in the same step,
+// so that an ending signal never leaves it behind. 0 or the error.
+int create_temporary_file(const std::string& final_path, std::string& temp_path, int& descriptor) {
+  size_t slash = final_path.rfind('/');
+  temp_path = (slash == std::string::npos ? std::string() : final_path.substr(0, slash + 1)) +
+              kTemporaryName;
+  sigset_t previous;
+  catch_ending_signals();
+  hold_ending_signals(previous);
+  descriptor = mkostemp(temp_path.data(), O_CLOEXEC);
+  int error = errno;
+  if (descriptor >= 0) {
+    temporary_name() = temp_path;
+    set_temporary_file(temporary_name().c_str());
+  }
+  release_ending_signals(previous);
+  return descriptor < 0 ? error : 0;
+}
+
+// Gives the new file on |descriptor| the owner and group of the old one
+// (|old|, when |existing|), so that a save by another user (root) leaves the
+// log to its owner, and then |mode|; the owner comes first, because a change
+// of owner clears the set-user and set-group bits. 0 or the error: when the
+// system refuses, the save fails and the old file stays.
+int take_owner_and_mode(int descriptor, bool existing, const struct stat& old, unsigned mode) {
+  struct stat created;
+  int error = fstat(descriptor, &created) != 0 ? errno : 0;
+  if (error == 0 && existing && (created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
+      fchown(descriptor, old.st_uid, old.st_gid) != 0) {
+    error = errno;
+  }
+  if (error == 0 && fchmod(descriptor, static_cast<mode_t>(mode)) != 0) error = errno;
+  return error;
+}
+
+}  // namespace
+
 int replace_begin(const std::string& path, ReplaceFile& file, bool as_typed) {
   file = ReplaceFile{};
   std::string resolved = as_typed ? path : resolve_name(path);
   std::string final_path;
   int error = follow_links(resolved.empty() ? path : resolved, final_path);
   if (error != 0) return error;
-  unsigned mode = 0666u & ~current_umask();
-  bool existing = false;
   struct stat info;
-  if (lstat(final_path.c_str(), &info) == 0) {
-    // Only a regular file is ever replaced: a device, a pipe or a directory
-    // under the name stays what it is, and the save fails.
-    if (!S_ISREG(info.st_mode)) return not_regular_error(info.st_mode);
-    // Opened once only to learn that it may be written, so that a file that
-    // cannot be changed fails here and stays whole. Non-blocking, in case the
-    // name was swapped for a pipe meanwhile.
-    int probe = open(final_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (probe < 0) return errno;
-    int status = fstat(probe, &info);
-    error = errno;
-    close(probe);
-    if (status != 0) return error;
-    if (!S_ISREG(info.st_mode)) return not_regular_error(info.st_mode);
-    existing = true;
-    mode = static_cast<unsigned>(info.st_mode) & 07777u;
-  } else if (errno != ENOENT) {
-    return errno;
-  }
-
-  size_t slash = final_path.rfind('/');
-  std::string temp_path =
-      (slash == std::string::npos ? std::string() : final_path.substr(0, slash + 1)) +
-      kTemporaryName;
-  // The file is created and made known to the signal handler in one step, so
-  // that an ending signal never leaves it behind.
-  sigset_t previous;
-  catch_ending_signals();
-  hold_ending_signals(previous);
-  int descriptor = mkostemp(temp_path.data(), O_CLOEXEC);
-  error = errno;
-  if (descriptor >= 0) {
-    temporary_name() = temp_path;
-    set_temporary_file(temporary_name().c_str());
-  }
-  release_ending_signals(previous);
-  if (descriptor < 0) return error;
-
+  bool existing = false;
+  error = check_replaced_file(final_path, info, existing);
+  if (error != 0) return error;
+  unsigned mode =
+      existing ? static_cast<unsigned>(info.st_mode) & 07777u : 0666u & ~current_umask();
+  std::string temp_path;
+  int descriptor = -1;
+  error = create_temporary_file(final_path, temp_path, descriptor);
+  if (error != 0) return error;
   file.descriptor = descriptor;
   file.temp_path = temp_path;
   file.final_path = final_path;
   file.mode = mode;
-  // The new file keeps the owner and group of the old one, so that a save by
-  // another user (root) leaves the log to its owner; when the system refuses,
-  // the save fails and the old file stays. The owner is set before the mode,
-  // because a change of owner clears the set-user and set-group bits.
-  struct stat created;
-  error = fstat(descriptor, &created) != 0 ? errno : 0;
-  if (error == 0 && existing && (created.st_uid != info.st_uid || created.st_gid != info.st_gid) &&
-      fchown(descriptor, info.st_uid, info.st_gid) != 0) {
-    error = errno;
-  }
-  if (error == 0 && fchmod(descriptor, static_cast<mode_t>(mode)) != 0) error = errno;
-  if (error != 0) {
-    replace_abandon(file);
-    return error;
-  }
-  return 0;
+  error = take_owner_and_mode(descriptor, existing, info, mode);
+  if (error != 0) replace_abandon(file);
+  return error;
 }
 
 int replace_write(ReplaceFile& file, std::string_view bytes) {
   if (file.descriptor < 0) return EBADF;
-  const char* rest = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t written = ::write(file.descriptor, rest, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    rest += written;
-    left -= static_cast<size_t>(written);
-  }
-  return 0;
+  return write_all(bytes, [&file](const char* rest, size_t left) {
+    return ::write(file.descriptor, rest, left);
+  });
 }
 
 int replace_commit(ReplaceFile& file) {

@@ -1,5 +1,4 @@
-// Case-blind names, the PATH, the directory search and the packed file times on
-// POSIX.
+// Case-blind names, the PATH, the directory search and the file times on POSIX.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -16,6 +15,8 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/dos_time.h"
+#include "base/wildcard.h"
 #include "platform/platform.h"
 
 namespace {
@@ -190,51 +191,12 @@ std::string find_case_blind(const std::string& directory, std::string_view name,
   return best;
 }
 
-// Matches |name| against the wildcard |pattern| ('*' any run, '?' one byte),
-// ignoring ASCII case. Backtracks only to the last '*', so it stays linear in
-// practice.
-bool wildcard_match(std::string_view pattern, std::string_view name) {
-  size_t p = 0;
-  size_t n = 0;
-  size_t star = std::string_view::npos;
-  size_t star_name = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      star_name = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || lower_ascii(pattern[p]) == lower_ascii(name[n]))) {
-      ++p;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++star_name;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-// A pattern that ends in ".*" also takes a name without any dot when the name
-// matches the pattern without that ending, so "*.*" takes every name.
-bool name_matches(std::string_view pattern, std::string_view name) {
-  if (wildcard_match(pattern, name)) return true;
-  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-      name.find('.') == std::string_view::npos) {
-    return wildcard_match(pattern.substr(0, pattern.size() - 2), name);
-  }
-  return false;
-}
-
 // A name that holds a control byte (below 32, or 127) could not stand in a
 // line of a log, and printed on the console it would drive the terminal; the
 // search passes over it as over a hidden name.
 bool has_control_byte(std::string_view name) {
   for (char c : name) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) return true;
+    if (is_ascii_control(c)) return true;
   }
   return false;
 }
@@ -382,7 +344,8 @@ std::vector<FoundFile> find_files(const std::string& file_spec) {
   DirectoryIndex* index = directory_index(directory);
   if (index == nullptr) return files;
   auto consider = [&](const std::string& name) {
-    if (name.empty() || name[0] == '.' || has_control_byte(name) || !name_matches(pattern, name)) {
+    if (name.empty() || name[0] == '.' || has_control_byte(name) ||
+        !file_pattern_matches(pattern, name)) {
       return;
     }
     FoundFile found;
@@ -409,28 +372,11 @@ std::vector<FoundFile> find_files(const std::string& file_spec) {
 }
 
 void pack_file_time(int64_t seconds_since_epoch, uint16_t& date_word, uint16_t& time_word) {
-  constexpr int kFirstYear = 1980;
-  constexpr int kLastYear = kFirstYear + 127;
   std::time_t seconds = static_cast<std::time_t>(seconds_since_epoch);
   std::tm local{};
-  bool converted = localtime_r(&seconds, &local) != nullptr;
-  int year = local.tm_year + 1900;
   // localtime_r fails only far outside any packable range; its sign tells which end.
-  if (!converted) year = seconds_since_epoch < 0 ? kFirstYear - 1 : kLastYear + 1;
-  if (year < kFirstYear) {
-    date_word = static_cast<uint16_t>((1 << 5) | 1);
-    time_word = 0;
-    return;
-  }
-  if (year > kLastYear) {
-    date_word = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
-    time_word = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
-    return;
-  }
-  date_word =
-      static_cast<uint16_t>(((year - kFirstYear) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-  time_word =
-      static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  if (localtime_r(&seconds, &local) == nullptr) local.tm_year = seconds_since_epoch < 0 ? 0 : 300;
+  pack_dos_time(local, date_word, time_word);
 }
 
 bool local_time_of(int64_t seconds_since_epoch, std::tm& parts, int64_t& utc_offset) {

@@ -1,7 +1,9 @@
 // The program's one window on the operating system: directory search, case-blind
 // names, the PATH, text streams, file times, devices, the keyboard, the screen, a
-// pause and the end of the process. Nothing outside this folder includes a system
-// header; everything above it is portable C++.
+// pause and the end of the process. This folder holds system calls only, and no
+// file of the program outside it includes a POSIX or spooler header: the rules
+// that decide what to ask of the system live above it, in portable C++. (Only
+// preview/, behind its drawing seam, includes the drawing library's headers.)
 #ifndef VESK_PLATFORM_PLATFORM_H_
 #define VESK_PLATFORM_PLATFORM_H_
 
@@ -65,6 +67,8 @@ std::vector<FoundFile> find_files(const std::string& file_spec);
 // read byte for byte instead. Only a regular file (or a link to one) is ever
 // opened: a directory, device, pipe or socket counts as a file that cannot be
 // opened, whenever it took the name.
+
+constexpr char kCtrlZ = 26;
 
 struct TextFile {
   std::FILE* file = nullptr;
@@ -317,9 +321,8 @@ int cursor_row(int rows);
 // ---------------------------------------------------------------------------
 // Time and process
 
-// Last-write time packed as the original system's date and time words:
-// seconds halved, years counted from 1980; a time before 1980 counts as
-// 1 January 1980, 00:00:00. Exposed for tests.
+// The local time of |seconds_since_epoch| packed as the original system's
+// date and time words (base/dos_time.h). Exposed for tests.
 void pack_file_time(int64_t seconds_since_epoch, uint16_t& date_word, uint16_t& time_word);
 
 // The local date and time of |seconds_since_epoch| and the offset of local

@@ -9,11 +9,11 @@
 
 #include "platform/handle.h"
 
-// Connects to |address|, "HOST" or "HOST:PORT" ("[V6ADDR]:PORT" for an IPv6
-// literal; port 9100 when none is given); |name| is the destination as the
-// user gave it, for notices. Null when it cannot be made, with the reason.
-PrinterSocketHandle connect_printer_socket(const std::string& name, const std::string& address,
-                                           std::string& reason);
+// Connects to |port| of |host| (a name or an address); |name| is the
+// destination as the user gave it, for notices. Null when it cannot be made,
+// with the reason.
+PrinterSocketHandle connect_printer_socket(const std::string& name, const std::string& host,
+                                           const std::string& port, std::string& reason);
 
 // Sends all of |bytes|, waiting for as long as the printer takes nothing.
 // False on failure, and for every write after one.

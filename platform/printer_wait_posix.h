@@ -1,7 +1,8 @@
 // Writing to a printer that may stop taking bytes for a long time (out of
 // paper, say): the descriptor is non-blocking and the wait is a poll, so that
 // the program can say that it waits and still ends on a signal. Shared by the
-// output file and the printer socket; only the platform layer uses it.
+// output file, the printer socket and the spooler job; only the platform
+// layer uses it.
 #ifndef VESK_PLATFORM_PRINTER_WAIT_POSIX_H_
 #define VESK_PLATFORM_PRINTER_WAIT_POSIX_H_
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/checked_write_posix.h"
 #include "platform/platform.h"
 #include "platform/signals_posix.h"
 
@@ -57,43 +59,33 @@ inline int poll_printer(int descriptor, short events, int milliseconds, PrinterW
 }
 
 // Hands all of |bytes| to |write_some| (shaped like write(2)) on the
-// non-blocking |descriptor|, waiting while it takes nothing, for as long as
-// it takes. False on failure, with the reason: the system's error text, or
-// |reset| for a connection that the other side reset.
+// non-blocking |descriptor| through the checked write loop, waiting while it
+// takes nothing, for as long as it takes. False on failure, with the
+// system's reason.
 template <typename WriteSome>
 bool write_all_waiting(int descriptor, std::string_view bytes, WriteSome write_some,
                        PrinterWatch& watch, std::string& reason) {
   constexpr int kStepMilliseconds = 1000;
-  const char* rest = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
+  // A wait, and a signal that ends no run, count as an interrupted call:
+  // the loop makes it again.
+  auto write_or_wait = [&](const char* rest, size_t left) -> ssize_t {
     ssize_t written = write_some(rest, left);
-    if (written < 0) {
-      if (errno == EINTR) {
-        end_if_signalled();
-        continue;
+    if (written > 0) printer_progress(watch);
+    if (written >= 0) return written;
+    if (errno == EINTR) {
+      end_if_signalled();
+      errno = EINTR;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      short revents = 0;
+      if (poll_printer(descriptor, POLLOUT, kStepMilliseconds, watch, revents) < 0 &&
+          errno != EINTR) {
+        return -1;
       }
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        short revents = 0;
-        if (poll_printer(descriptor, POLLOUT, kStepMilliseconds, watch, revents) < 0 &&
-            errno != EINTR) {
-          reason = std::strerror(errno);
-          return false;
-        }
-        continue;
-      }
-      reason = std::strerror(errno);
-      return false;
+      errno = EINTR;
     }
-    if (written == 0) {
-      reason = std::strerror(EIO);
-      return false;
-    }
-    printer_progress(watch);
-    rest += written;
-    left -= static_cast<size_t>(written);
-  }
-  return true;
+    return -1;
+  };
+  return write_all(bytes, write_or_wait, reason);
 }
 
 #endif  // VESK_PLATFORM_PRINTER_WAIT_POSIX_H_

@@ -1,6 +1,7 @@
 // The signals that end the program (SIGINT, SIGTERM, SIGQUIT, SIGHUP), shared
 // inside the platform layer by the keyboard, which puts the terminal in raw
-// mode, and the atomic replace, which leaves a temporary file until it commits.
+// mode, the atomic replace, which leaves a temporary file until it commits,
+// and every wait of the program.
 // On such a signal the terminal is put back, the temporary file is removed and
 // the program ends by the same signal. A signal that was ignored when it was
 // first caught stays ignored.
@@ -8,6 +9,7 @@
 #define VESK_PLATFORM_SIGNALS_POSIX_H_
 
 #include <signal.h>
+#include <termios.h>
 
 // Installs the handler for the ending signals; only the first call does.
 void catch_ending_signals();
@@ -36,6 +38,10 @@ int* noted_ending_signal();
 
 // When an ending signal was noted: cancels the job and ends by the signal.
 void end_if_signalled();
+
+// The terminal |descriptor| that the handler puts back to |saved| (copied),
+// while it is in raw mode; -1 (and null) when none is.
+void restore_terminal_on_signal(int descriptor, const termios* saved);
 
 // Waits up to |timeout_ms| (for ever when negative) for input on
 // |descriptor|, as every wait does: an ending signal, also one that comes

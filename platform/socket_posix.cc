@@ -1,5 +1,5 @@
 // A connection to a network printer or print server: the listing goes out
-// raw over one TCP connection (the protocol of port 9100).
+// raw over one TCP connection.
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <poll.h>
@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr char kDefaultPort[] = "9100";
 // The connection must be made within this time.
 constexpr int kTimeoutMilliseconds = 10000;
 // Once the printer holds every byte, it has this long to close its side; a
@@ -33,41 +32,6 @@ using Clock = std::chrono::steady_clock;
 int milliseconds_left(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-// Splits "HOST", "HOST:PORT" or "[V6ADDR]:PORT"; anything from a '/' or '?'
-// on (as in a device address "socket://host:9100/") is dropped.
-bool split_address(const std::string& address, std::string& host, std::string& port) {
-  std::string rest = address.substr(0, address.find_first_of("/?"));
-  port = kDefaultPort;
-  if (!rest.empty() && rest.front() == '[') {
-    size_t close = rest.find(']');
-    if (close == std::string::npos) return false;
-    host = rest.substr(1, close - 1);
-    rest.erase(0, close + 1);
-    if (!rest.empty()) {
-      if (rest.front() != ':') return false;
-      port = rest.substr(1);
-    }
-  } else {
-    size_t colon = rest.find(':');
-    host = rest.substr(0, colon);
-    if (colon != std::string::npos) port = rest.substr(colon + 1);
-  }
-  return !host.empty() && !port.empty();
-}
-
-// Why |port| is no TCP port, or empty when it is one: a decimal number from
-// 1 to 65535.
-std::string port_fault(const std::string& port) {
-  for (char c : port) {
-    if (c < '0' || c > '9') return "not a port number";
-  }
-  size_t digits = port.find_first_not_of('0');
-  if (digits == std::string::npos || port.size() - digits > 5 || std::stol(port) > 65535) {
-    return "port out of range";
-  }
-  return "";
 }
 
 // The system's text for |error|; a reset names what it means here.
@@ -190,19 +154,8 @@ bool printer_socket_finish(PrinterSocket& socket, std::string& reason) {
   return ok;
 }
 
-PrinterSocketHandle connect_printer_socket(const std::string& name, const std::string& address,
-                                           std::string& reason) {
-  std::string host;
-  std::string port;
-  if (!split_address(address, host, port)) {
-    reason = "not a network address (HOST or HOST:PORT): " + address;
-    return nullptr;
-  }
-  std::string fault = port_fault(port);
-  if (!fault.empty()) {
-    reason = fault;  // the name of the destination says which port
-    return nullptr;
-  }
+PrinterSocketHandle connect_printer_socket(const std::string& name, const std::string& host,
+                                           const std::string& port, std::string& reason) {
   addrinfo hints;
   std::memset(&hints, 0, sizeof hints);
   hints.ai_family = AF_UNSPEC;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/printer_wait_posix.h"
 #include "platform/signals_posix.h"
 #include "platform/spooler.h"
 
@@ -81,9 +82,6 @@ constexpr int kConnectMilliseconds = 10000;
 // How long the spooler has to answer a request.
 constexpr auto kAnswerTime = std::chrono::seconds(30);
 constexpr char kNoAnswer[] = "the print spooler did not answer in 30 s";
-// How long the spooler may take no bytes before the user is told.
-constexpr auto kQuietTime = std::chrono::seconds(10);
-constexpr char kQuietNotice[] = "waiting: the printer has taken nothing for 10 s";
 // How often a wait inside the client library looks at the clock and for an
 // ending signal.
 constexpr double kWaitStepSeconds = 0.25;
@@ -110,9 +108,9 @@ int keep_waiting(http_t* /*http*/, void* data) {
     wait.timed_out = true;
     return 0;
   }
-  if (waited >= kQuietTime && !wait.told) {
+  if (waited >= kPrinterQuietTime && !wait.told) {
     wait.told = true;
-    console_reason(wait.name, kQuietNotice);
+    console_reason(wait.name, kPrinterQuietNotice);
   }
   return 1;
 }
@@ -443,6 +441,65 @@ std::string queue_from_environment() {
   return "";
 }
 
+// The queue that a job for |queue| goes to, into |found|. A queue named by
+// the user or by PRINTER or LPDEST must be there; only without one does the
+// spooler's own default count (the user's own default queue, else the
+// spooler's). A name with no queue before its '/' is asked for as it stands,
+// and is not found. False, with the reason, when there is no such queue;
+// |fall_back| when the spooler has no default queue and none was named.
+bool find_job_queue(const SpoolerLibrary& cups, http_t* http, SpoolerWait& wait,
+                    const std::string& queue, std::string& found, std::string& reason,
+                    bool& fall_back) {
+  std::string wanted = queue.empty() ? queue_from_environment() : queue_of(queue);
+  if (wanted.empty()) wanted = queue;
+  if (!wanted.empty()) {
+    ipp_status_t status = ask_for_queue(cups, http, wait, wanted);
+    if (wait.timed_out) {
+      reason = kNoAnswer;
+    } else if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+      reason = "no print queue named " + wanted;
+    } else if (status > IPP_STATUS_OK_CONFLICTING) {
+      reason = spooler_reason(cups, http, wait);
+    } else {
+      found = wanted;
+      return true;
+    }
+    return false;
+  }
+  expect_answer(wait);
+  cups_dest_t* dest = cups.cupsGetNamedDest(http, nullptr, nullptr);
+  if (dest == nullptr) {
+    const char* answer = cups.cupsLastErrorString();
+    ipp_status_t error = cups.cupsLastError();
+    bool none = error == IPP_STATUS_ERROR_NOT_FOUND || error <= IPP_STATUS_OK_CONFLICTING;
+    if (wait.timed_out) {
+      reason = kNoAnswer;
+    } else if (!none && answer != nullptr && *answer != '\0') {
+      reason = answer;
+    } else {
+      fall_back = true;
+      reason = "the print spooler has no default queue";
+    }
+    return false;
+  }
+  found = dest->name;
+  cups.cupsFreeDests(1, dest);
+  return true;
+}
+
+// Creates the job titled |title| on |queue|, with the options as the
+// spooler's own commands send them: an option it refuses is a job it
+// refuses. The job's number; 0 or less when it was refused.
+int create_job(const SpoolerLibrary& cups, http_t* http, SpoolerWait& wait,
+               const std::string& queue, const std::string& title, const std::string& options) {
+  cups_option_t* parsed = nullptr;
+  int option_count = cups.cupsParseOptions(options.c_str(), 0, &parsed);
+  expect_answer(wait);
+  int job = cups.cupsCreateJob(http, queue.c_str(), title.c_str(), option_count, parsed);
+  cups.cupsFreeOptions(option_count, parsed);
+  return job;
+}
+
 }  // namespace
 
 void release(SpoolerJob* job) {
@@ -532,47 +589,16 @@ SpoolerJobHandle start_spooler_job(const std::string& name, const std::string& q
     reason = why;
     return nullptr;
   };
-  // A queue named by the user or by PRINTER or LPDEST must be there; only
-  // without one does the spooler's own default count.
-  // A name with no queue before its '/' is asked for as it stands, and is
-  // not found.
-  std::string wanted = queue.empty() ? queue_from_environment() : queue_of(queue);
-  if (wanted.empty()) wanted = queue;
-  std::string found = wanted;
-  if (!wanted.empty()) {
-    ipp_status_t status = ask_for_queue(cups, http, *wait, wanted);
-    if (wait->timed_out) return give_up(kNoAnswer);
-    if (status == IPP_STATUS_ERROR_NOT_FOUND) return give_up("no print queue named " + wanted);
-    if (status > IPP_STATUS_OK_CONFLICTING) return give_up(spooler_reason(cups, http, *wait));
-  } else {
-    // The user's own default queue, else the spooler's.
-    expect_answer(*wait);
-    cups_dest_t* dest = cups.cupsGetNamedDest(http, nullptr, nullptr);
-    if (dest == nullptr) {
-      if (wait->timed_out) return give_up(kNoAnswer);
-      const char* answer = cups.cupsLastErrorString();
-      ipp_status_t error = cups.cupsLastError();
-      bool none = error == IPP_STATUS_ERROR_NOT_FOUND || error <= IPP_STATUS_OK_CONFLICTING;
-      if (!none && answer != nullptr && *answer != '\0') return give_up(answer);
-      fall_back = true;
-      return give_up("the print spooler has no default queue");
-    }
-    found = dest->name;
-    cups.cupsFreeDests(1, dest);
-  }
+  std::string found;
+  std::string why;
+  if (!find_job_queue(cups, http, *wait, queue, found, why, fall_back)) return give_up(why);
 
   if (paper != nullptr) {
     *paper = queue_paper(cups, http, *wait, found);
     if (wait->timed_out) return give_up(kNoAnswer);
   }
 
-  // The options go with the job as the spooler's own commands send them; an
-  // option it refuses is a job it refuses.
-  cups_option_t* parsed = nullptr;
-  int option_count = cups.cupsParseOptions(options.c_str(), 0, &parsed);
-  expect_answer(*wait);
-  int job = cups.cupsCreateJob(http, found.c_str(), title.c_str(), option_count, parsed);
-  cups.cupsFreeOptions(option_count, parsed);
+  int job = create_job(cups, http, *wait, found, title, options);
   if (job <= 0) return give_up(spooler_reason(cups, http, *wait));
   watch_job(cups, name, found, job);
   // Printer bytes are marked raw, so that no filter on the spooler changes

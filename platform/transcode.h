@@ -1,10 +1,7 @@
-// UTF-8 sources on a printer that takes one byte per character in a code page
-// (437, 858, ISO 8859-15, ...): each line is converted to the printer's
-// character set before it is formatted, so that the formatter counts one
-// column per character. A file that is not valid UTF-8 as a whole is taken as
-// already written in the printer's character set and passes unchanged.
-// On a printer that takes UTF-8 the text stays UTF-8, and a file that is not
-// valid UTF-8 is read as ISO-8859-1, every byte of it one character.
+// The system's character set converter: UTF-8 to the code page of a printer
+// that takes one byte per character (437, 858, ISO 8859-15, ...), and the
+// code page's own characters. Which text goes through it, file by file, is
+// printer/source_coding.h's to decide.
 #ifndef VESK_PLATFORM_TRANSCODE_H_
 #define VESK_PLATFORM_TRANSCODE_H_
 
@@ -14,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "platform/platform.h"
 
 // The system's converter and the locale it transliterates in; only the
@@ -65,9 +63,6 @@ enum class CodePageResult : uint8_t {
 // closed.
 CodePageResult open_code_page(const std::string& name, CodePage& code_page);
 
-// Whether |name| is UTF-8, in any case, with or without its hyphen.
-bool names_utf8(std::string_view name);
-
 bool code_page_is_open(const CodePage& code_page);
 
 // Converts one piece of valid UTF-8 into |out| (replacing its content): a
@@ -75,57 +70,6 @@ bool code_page_is_open(const CodePage& code_page);
 // CP437, "→" becomes "->"), and one with no transliteration becomes "?". Bytes
 // that are not valid UTF-8 become "?" as well.
 void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out);
-
-// A file name for a header or footer line: in the code page when one is open
-// and the name is valid UTF-8, whatever the file holds; else as it is. For a
-// printer that takes UTF-8: as it is when it is valid UTF-8, else read as
-// ISO-8859-1.
-std::string convert_file_name(CodePage& code_page, const std::string& name);
-
-// Called for every file before its first line.
-void begin_code_page_file(CodePage& code_page);
-
-// Called instead for a stream, which cannot be read twice to check it whole:
-// it is taken as UTF-8, and its bytes that are not valid UTF-8 pass
-// unchanged (for a printer that takes UTF-8: each read as ISO-8859-1).
-void begin_code_page_stream(CodePage& code_page);
-
-// The bytes of |piece|, the next piece of a line of |source|, as the
-// formatter is to see them: in the code page when one is open and the file
-// is valid UTF-8 as a whole, else |piece| itself. For a printer that takes
-// UTF-8: as it is in a file that is valid UTF-8, read as ISO-8859-1 in one
-// that is not, and in a stream each byte that begins no valid character
-// read as ISO-8859-1. A line may come in several pieces (|ends_line| on its
-// last one), cut anywhere, also inside a character: a cut character is held
-// back and converted with the next piece, so that every piece handed back
-// holds whole characters. |source| is the file the piece was just read from,
-// whose rest follows it.
-//
-// A piece without a byte of 128 or more is handed back as it is without
-// calling the converter; at the first one with such a byte, that piece and
-// the rest of the file (up to its first Ctrl-Z, as the text reader sees it)
-// are checked, once, through the file's own descriptor. A byte-order mark at
-// the start of the file is dropped. The view handed back lasts until the
-// next call.
-std::string_view convert_source_piece(CodePage& code_page, const TextFile& source,
-                                      std::string_view piece, bool ends_line);
-
-// ---------------------------------------------------------------------------
-// UTF-8 validity, fed in pieces of any size: a character may straddle two
-// pieces. Overlong forms, surrogates and values above U+10FFFF are invalid.
-
-struct Utf8Check {
-  uint8_t pending = 0;  // continuation bytes still expected
-  uint8_t low = 0x80;   // allowed range of the next continuation byte
-  uint8_t high = 0xBF;
-  bool valid = true;
-};
-
-void utf8_check_feed(Utf8Check& check, std::string_view bytes);
-// True when everything fed was valid and no character was left unfinished.
-bool utf8_check_done(const Utf8Check& check);
-
-bool is_valid_utf8(std::string_view bytes);
 
 // True when everything fed to |check| and then the rest of |file| make valid
 // UTF-8: the bytes read ahead and not yet taken, then what the file's open

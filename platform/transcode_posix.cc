@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/ascii.h"
 #include "base/utf8.h"
 #include "platform/transcode.h"
 
@@ -34,27 +33,10 @@ namespace {
 
 const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
 constexpr size_t kCheckBuffer = 256 * 1024;
-constexpr char kCtrlZ = 26;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
 // A name with a '/' would carry iconv's own suffixes; it names no character set.
 bool plausible_name(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos;
-}
-
-bool has_byte_above_127(std::string_view text) {
-  const char* p = text.data();
-  size_t left = text.size();
-  for (; left >= 8; p += 8, left -= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (word & kHighBits) return true;
-  }
-  for (; left > 0; ++p, --left) {
-    if (static_cast<unsigned char>(*p) >= 0x80) return true;
-  }
-  return false;
 }
 
 // The thread's locale is switched for one conversion and switched back
@@ -78,29 +60,6 @@ size_t refused_length(const char* at, size_t left) {
   while (length < left && length < 4 && (static_cast<unsigned char>(at[length]) & 0xC0) == 0x80)
     ++length;
   return length;
-}
-
-// True when the bytes at |at| begin with one whole, valid UTF-8 character.
-bool starts_character(const char* at, size_t left) {
-  Utf8Check check;
-  for (size_t length = 1; length <= left && length <= 4; ++length) {
-    utf8_check_feed(check, std::string_view(at + length - 1, 1));
-    if (!check.valid) return false;
-    if (check.pending == 0) return true;
-  }
-  return false;
-}
-
-// The length of |text| without a character cut short at its end.
-size_t whole_characters(std::string_view text) {
-  const size_t size = text.size();
-  for (size_t back = 1; back <= 4 && back <= size; ++back) {
-    const unsigned char byte = static_cast<unsigned char>(text[size - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return length > back ? size - back : size;
-  }
-  return size;
 }
 
 // One byte converted alone, from the initial state.
@@ -164,10 +123,6 @@ bool single_byte_keeping_ascii(iconv_t decode, iconv_t encode) {
 
 }  // namespace
 
-bool names_utf8(std::string_view name) {
-  return equal_ignoring_ascii_case(name, "UTF-8") || equal_ignoring_ascii_case(name, "UTF8");
-}
-
 CodePageResult open_code_page(const std::string& name, CodePage& code_page) {
   code_page = CodePage{};
   if (names_utf8(name)) {
@@ -225,7 +180,7 @@ void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out
     if (used == out.size()) out.resize(out.size() * 2);
     // In a stream taken as UTF-8, a byte that begins no valid character
     // passes as it is.
-    if (code_page.keep_invalid && !starts_character(in, in_left)) {
+    if (code_page.keep_invalid && !decode_utf8(std::string_view(in, in_left)).valid) {
       out[used++] = *in++;
       --in_left;
       iconv(converter.descriptor, nullptr, nullptr, nullptr, nullptr);
@@ -240,86 +195,6 @@ void transcode_utf8(CodePage& code_page, std::string_view utf8, std::string& out
     iconv(converter.descriptor, nullptr, nullptr, nullptr, nullptr);
   }
   out.resize(used);
-}
-
-std::string convert_file_name(CodePage& code_page, const std::string& name) {
-  if (code_page.utf8) return utf8_or_latin1(name);
-  if (!code_page_is_open(code_page) || !has_byte_above_127(name) || !is_valid_utf8(name))
-    return name;
-  std::string converted;
-  transcode_utf8(code_page, name, converted);
-  return converted;
-}
-
-void begin_code_page_file(CodePage& code_page) {
-  code_page.coding = FileCoding::kUndecided;
-  code_page.file_start = true;
-  code_page.held.clear();
-  code_page.keep_invalid = false;
-}
-
-void begin_code_page_stream(CodePage& code_page) {
-  begin_code_page_file(code_page);
-  code_page.coding = FileCoding::kConverted;
-  code_page.keep_invalid = true;
-}
-
-namespace {
-
-// A piece of a file that is not UTF-8, for a printer that takes UTF-8: read
-// as ISO-8859-1.
-std::string_view latin1_piece(CodePage& code_page, std::string_view piece) {
-  if (!has_byte_above_127(piece)) return piece;
-  code_page.scratch.clear();
-  append_latin1_as_utf8(code_page.scratch, piece);
-  return code_page.scratch;
-}
-
-}  // namespace
-
-std::string_view convert_source_piece(CodePage& code_page, const TextFile& source,
-                                      std::string_view piece, bool ends_line) {
-  if (!code_page_is_open(code_page)) return piece;
-  if (code_page.coding == FileCoding::kUnchanged) {
-    return code_page.utf8 ? latin1_piece(code_page, piece) : piece;
-  }
-  const bool file_start = code_page.file_start;
-  code_page.file_start = false;
-  if (code_page.held.empty() && !has_byte_above_127(piece)) return piece;
-  if (code_page.coding == FileCoding::kUndecided) {
-    // Every piece before this one was ASCII, so only this piece and the rest
-    // of the file can make it other than UTF-8.
-    Utf8Check check;
-    utf8_check_feed(check, piece);
-    const bool utf8 = check.valid && file_is_utf8_from(source, check);
-    code_page.coding = utf8 ? FileCoding::kConverted : FileCoding::kUnchanged;
-    if (!utf8) return code_page.utf8 ? latin1_piece(code_page, piece) : piece;
-  }
-  std::string_view text = piece;
-  if (!code_page.held.empty()) {
-    code_page.joined.assign(code_page.held);
-    code_page.joined.append(piece);
-    code_page.held.clear();
-    text = code_page.joined;
-  }
-  if (file_start && text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-    text.remove_prefix(kByteOrderMark.size());
-  if (!ends_line) {
-    const size_t whole = whole_characters(text);
-    code_page.held.assign(text.substr(whole));
-    text = text.substr(0, whole);
-  }
-  if (!has_byte_above_127(text)) return text;
-  if (code_page.utf8) {
-    // The text stays UTF-8; in a stream a byte that begins no character is
-    // read as ISO-8859-1.
-    if (!code_page.keep_invalid) return text;
-    code_page.scratch.clear();
-    append_utf8_or_latin1(code_page.scratch, text);
-    return code_page.scratch;
-  }
-  transcode_utf8(code_page, text, code_page.scratch);
-  return code_page.scratch;
 }
 
 bool file_is_utf8_from(const TextFile& file, Utf8Check check) {
@@ -341,59 +216,6 @@ bool file_is_utf8_from(const TextFile& file, Utf8Check check) {
     utf8_check_feed(check, piece.substr(0, stop));
     if (stop != std::string_view::npos || !check.valid) break;
   }
-  return utf8_check_done(check);
-}
-
-void utf8_check_feed(Utf8Check& check, std::string_view bytes) {
-  if (!check.valid) return;
-  const char* p = bytes.data();
-  const char* end = p + bytes.size();
-  while (p < end) {
-    if (check.pending == 0) {
-      // Runs of ASCII, by far the most common, are passed over a word at a time.
-      while (end - p >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & kHighBits) break;
-        p += 8;
-      }
-      if (p == end) break;
-      const unsigned char lead = static_cast<unsigned char>(*p++);
-      if (lead < 0x80) continue;
-      check.low = 0x80;
-      check.high = 0xBF;
-      if (lead >= 0xC2 && lead <= 0xDF) {
-        check.pending = 1;
-      } else if (lead >= 0xE0 && lead <= 0xEF) {
-        check.pending = 2;
-        if (lead == 0xE0) check.low = 0xA0;   // overlong below U+0800
-        if (lead == 0xED) check.high = 0x9F;  // surrogates
-      } else if (lead >= 0xF0 && lead <= 0xF4) {
-        check.pending = 3;
-        if (lead == 0xF0) check.low = 0x90;   // overlong below U+10000
-        if (lead == 0xF4) check.high = 0x8F;  // above U+10FFFF
-      } else {
-        check.valid = false;
-        return;
-      }
-    } else {
-      const unsigned char next = static_cast<unsigned char>(*p++);
-      if (next < check.low || next > check.high) {
-        check.valid = false;
-        return;
-      }
-      --check.pending;
-      check.low = 0x80;
-      check.high = 0xBF;
-    }
-  }
-}
-
-bool utf8_check_done(const Utf8Check& check) { return check.valid && check.pending == 0; }
-
-bool is_valid_utf8(std::string_view bytes) {
-  Utf8Check check;
-  utf8_check_feed(check, bytes);
   return utf8_check_done(check);
 }
 

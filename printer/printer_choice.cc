@@ -8,6 +8,8 @@
 
 #include "base/ascii.h"
 #include "base/exit_status.h"
+#include "base/tokens.h"
+#include "base/wildcard.h"
 #include "output/destination_name.h"
 #include "platform/platform.h"
 #include "platform/spooler.h"
@@ -37,40 +39,6 @@ bool contains_text(std::string_view text, std::string_view part) {
   return false;
 }
 
-// The next blank-delimited word of |text| from |pos| on; |pos| moves past it.
-std::string_view next_word(std::string_view text, size_t& pos) {
-  const size_t start = text.find_first_not_of(kBlanks, pos);
-  if (start == std::string_view::npos) {
-    pos = text.size();
-    return std::string_view();
-  }
-  size_t end = text.find_first_of(kBlanks, start);
-  if (end == std::string_view::npos) end = text.size();
-  pos = end;
-  return text.substr(start, end - start);
-}
-
-// Whether the character |c| is in the set that begins after the [ at
-// |pattern|[|pos|]; |pos| is moved past the closing ]. False, with |pos|
-// unmoved, when the set is not closed (the [ is then an ordinary character).
-bool in_set(std::string_view pattern, size_t& pos, char c, bool& closed) {
-  const size_t close = pattern.find(']', pos + 2);
-  closed = close != std::string_view::npos;
-  if (!closed) return false;
-  const std::string_view set = pattern.substr(pos + 1, close - pos - 1);
-  pos = close + 1;
-  const char u = upper_ascii(c);
-  for (size_t i = 0; i < set.size(); ++i) {
-    if (i + 2 < set.size() && set[i + 1] == '-') {
-      if (u >= upper_ascii(set[i]) && u <= upper_ascii(set[i + 2])) return true;
-      i += 2;
-    } else if (upper_ascii(set[i]) == u) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Whether the device address names a printer that the spooler reaches
 // without a driver of this system, or the driver was made for such a one.
 bool driverless(const PrinterReport& report) {
@@ -95,8 +63,9 @@ bool model_line_fits(const ChoiceRule& rule, const PrinterReport& report) {
   const DeviceId id = parse_device_id(report.device_id);
   const std::string from_id = device_id_make_and_model(id);
   const bool named =
-      (!report.make_and_model.empty() && model_matches(rule.pattern, report.make_and_model)) ||
-      (!from_id.empty() && model_matches(rule.pattern, from_id));
+      (!report.make_and_model.empty() &&
+       wildcard_match(rule.pattern, report.make_and_model, BracketSets::kSets)) ||
+      (!from_id.empty() && wildcard_match(rule.pattern, from_id, BracketSets::kSets));
   if (!named) return false;
   if (rule.token == "-" || !id.has_command_set) return true;
   for (const std::string& token : id.command_set) {
@@ -274,7 +243,7 @@ bool parse_choice_rule(std::string_view line, ChoiceRule& rule) {
   const std::string_view text = trimmed(line);
   if (text.empty() || text[0] == '*') return false;
   size_t pos = 0;
-  const std::string_view kind = next_word(text, pos);
+  const std::string_view kind = next_token(text, pos, kBlanks);
   rule = ChoiceRule{};
   if (equal_ignoring_ascii_case(kind, "exclude")) {
     rule.kind = RuleKind::kExclude;
@@ -290,57 +259,15 @@ bool parse_choice_rule(std::string_view line, ChoiceRule& rule) {
     } else {
       return false;
     }
-    rule.definition = std::string(next_word(text, pos));
+    rule.definition = std::string(next_token(text, pos, kBlanks));
     if (rule.definition.empty()) return false;
   }
   if (rule.kind == RuleKind::kExclude || rule.kind == RuleKind::kModel) {
-    rule.token = std::string(next_word(text, pos));
+    rule.token = std::string(next_token(text, pos, kBlanks));
     rule.pattern = std::string(trimmed(text.substr(pos)));
     if (rule.pattern.empty()) return false;
   }
   return true;
-}
-
-bool model_matches(std::string_view pattern, std::string_view text) {
-  // The last * seen and the text position it was tried at, for going back.
-  size_t p = 0;
-  size_t t = 0;
-  size_t star = std::string_view::npos;
-  size_t star_text = 0;
-  while (t < text.size()) {
-    bool step = false;
-    size_t next = p + 1;
-    if (p < pattern.size()) {
-      const char c = pattern[p];
-      bool closed = false;
-      if (c == '*') {
-        star = p++;
-        star_text = t;
-        continue;
-      }
-      if (c == '[') {
-        next = p;
-        step = in_set(pattern, next, text[t], closed);
-        if (!closed) {
-          next = p + 1;
-          step = text[t] == '[';
-        }
-      } else {
-        step = c == '?' || upper_ascii(c) == upper_ascii(text[t]);
-      }
-    }
-    if (step) {
-      p = next;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++star_text;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
 }
 
 std::string chosen_definition(const std::vector<ChoiceRule>& rules, const PrinterReport& report) {

@@ -66,10 +66,6 @@ struct ChoiceRule {
 // no rule.
 bool parse_choice_rule(std::string_view line, ChoiceRule& rule);
 
-// Whether |text| matches |pattern| whole, ignoring ASCII case: * stands for
-// any run of characters, ? for one, [...] for one of a set (a-z ranges).
-bool model_matches(std::string_view pattern, std::string_view text);
-
 // The definition that the first fitting rule names; empty when none fits.
 std::string chosen_definition(const std::vector<ChoiceRule>& rules, const PrinterReport& report);
 

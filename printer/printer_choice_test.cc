@@ -74,37 +74,6 @@ TEST(DeviceId, ShortAndLongKeysOddSpacing) {
   EXPECT_EQ(device_id_make_and_model(parse_device_id("CMD:PCL;")), "");
 }
 
-TEST(ModelPattern, MatchesWholeInAnyCase) {
-  struct {
-    const char* pattern;
-    const char* text;
-    bool matches;
-  } const cases[] = {
-      {"EPSON LQ-*", "Epson LQ-590", true},
-      {"EPSON LQ-*", "Epson LQ", false},
-      {"EPSON LQ-*", "My EPSON LQ-590", false},
-      {"*LaserJet*", "HP LaserJet Series PCL 4/5", true},
-      {"*LaserJet*", "HP Laser Jet", false},
-      {"EPSON L[0-9]*", "EPSON L3150 Series", true},
-      {"EPSON L[0-9]*", "Epson LQ-590", false},
-      {"EPSON L[0-9]*", "EPSON L", false},
-      {"[a-c]x", "Bx", true},
-      {"[a-c]x", "dx", false},
-      {"a[b", "a[b", true},
-      {"?-Pin", "9-Pin", true},
-      {"?-Pin", "24-Pin", false},
-      {"*24-Pin Series", "Epson 24-Pin Series", true},
-      {"*a*b*c", "xaxxbxxc", true},
-      {"*a*b*c", "xaxxbxxcx", false},
-      {"*", "", true},
-      {"", "", true},
-      {"", "x", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(model_matches(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;
-  }
-}
-
 TEST(ChoiceTable, RulesOfALine) {
   ChoiceRule rule;
   EXPECT_FALSE(parse_choice_rule("* a comment", rule));

@@ -7,6 +7,7 @@
 
 #include "base/ascii.h"
 #include "base/exit_status.h"
+#include "base/tokens.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -96,28 +97,14 @@ const KeywordEntry* find_keyword(std::string_view token) {
   return nullptr;
 }
 
-// The next token of |text| from |pos| on, delimited as in the file; |pos| is
-// moved past it. Empty when only delimiters are left.
-std::string_view next_token(std::string_view text, size_t& pos) {
-  const size_t start = text.find_first_not_of(kDelimiters, pos);
-  if (start == std::string_view::npos) {
-    pos = text.size();
-    return std::string_view();
-  }
-  size_t end = text.find_first_of(kDelimiters, start);
-  if (end == std::string_view::npos) end = text.size();
-  pos = end;
-  return text.substr(start, end - start);
-}
-
 // The tokens of |value| up to a lone * (which ends every value), with what
 // stands between them, as the file has it.
 std::string_view text_value(std::string_view value) {
   size_t pos = 0;
   size_t start = std::string_view::npos;
   size_t end = 0;
-  for (std::string_view token = next_token(value, pos); !token.empty() && token != "*";
-       token = next_token(value, pos)) {
+  for (std::string_view token = next_token(value, pos, kDelimiters); !token.empty() && token != "*";
+       token = next_token(value, pos, kDelimiters)) {
     if (start == std::string_view::npos) start = pos - token.size();
     end = pos;
   }
@@ -208,8 +195,8 @@ int resolve_language_and_document() {
 int parse_control_string(std::string& target, std::string_view value) {
   std::string bytes;
   size_t pos = 0;
-  for (std::string_view token = next_token(value, pos); !token.empty();
-       token = next_token(value, pos)) {
+  for (std::string_view token = next_token(value, pos, kDelimiters); !token.empty();
+       token = next_token(value, pos, kDelimiters)) {
     if (token == "*") break;
     uint8_t byte;
     // Whether a zero byte was written on purpose: a number spelled with
@@ -275,14 +262,14 @@ int read_definition(const std::string& name, bool chosen) {
       chooser = !chosen;
     } else if (entry->name) {
       size_t pos = 0;
-      *entry->member = std::string(next_token(rest, pos));
+      *entry->member = std::string(next_token(rest, pos, kDelimiters));
     } else if (entry->text) {
       *entry->member = std::string(text_value(rest));
     } else if (entry->member != nullptr) {
       parse_control_string(*entry->member, rest);
     } else if (!chosen) {
       size_t pos = 0;
-      const std::string_view name = next_token(rest, pos);
+      const std::string_view name = next_token(rest, pos, kDelimiters);
       // Kept whole: a cut name could name another, existing file.
       if (!name.empty()) settings.destination = std::string(name);
     }

@@ -7,6 +7,7 @@
 #include "format/page_printer.h"
 #include "output/destination_name.h"
 #include "printer/printer_setup.h"
+#include "printer/source_coding.h"
 #include "settings/dates.h"
 #include "settings/settings.h"
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/keys.h"
 #include "platform/platform.h"
 
 namespace {
@@ -13,16 +15,6 @@ constexpr size_t kMaxPieceWidth = 81;
 
 // Without a screen to fill, pieces are cut for an 80-column page.
 constexpr size_t kPlainPieceWidth = 80;
-
-// Key codes at the prompt: Enter, and the first code of an extended key.
-constexpr int kKeyEnter = 13;
-constexpr int kKeyExtended = 0;
-constexpr int kEndOfInput = -1;
-
-bool is_control(char c) {
-  const unsigned char code = static_cast<unsigned char>(c);
-  return code < 32 || code == 127;
-}
 
 }  // namespace
 
@@ -47,7 +39,7 @@ std::vector<std::string> usage_pieces(const std::string& line, size_t width) {
     std::string piece = line.substr(start, width);
     // The piece is shown as a zero-terminated text, so a zero byte ends it.
     piece = piece.substr(0, piece.find('\0'));
-    while (!piece.empty() && is_control(piece.back())) piece.pop_back();
+    while (!piece.empty() && is_ascii_control(piece.back())) piece.pop_back();
     pieces.push_back(piece);
   }
   return pieces;

@@ -16,25 +16,19 @@
 #include <sstream>
 #include <string>
 
+#include "test_support/private_spooler.h"
 #include "tests/e2e_support.h"
 
 namespace {
+
+using private_spooler::shell;
+using private_spooler::slurp;
 
 using e2e::kBanner;
 namespace fs = std::filesystem;
 
 const std::string kSource = VESK_SOURCE_DIR;
-const std::string kScript = kSource + "/tests/private_cupsd.sh";
 const std::string kEsc = "\x1b";
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-int shell(const std::string& command) { return std::system(command.c_str()); }
 
 // A PDF without the moment it was made, which two runs never share.
 std::string without_dates(std::string pdf) {
@@ -218,85 +212,71 @@ TEST_F(AutoDefinition, QuestionToTheSpoolerEndsOnASignal) {
 class AutoSpooler : public e2e::ProgramTest {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "vauto.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    root_ = pattern;
-    const std::string log = " >> '" + root_ + "/start.log' 2>&1";
+    if (!spooler_.make("vauto.")) return;
+    const std::string& root = spooler_.root;
+    const std::string log = spooler_.log();
     // The spooler looks for its filters when it starts: the system's are
     // linked in first. The sample drivers' own raster filters come with the
     // system spooler's package, which would bring a spooler service with it:
     // stand-ins pass the raster on.
-    fs::create_directories(root_ + "/lib/filter");
+    fs::create_directories(root + "/lib/filter");
     for (const auto& filter : fs::directory_iterator("/usr/lib/cups/filter")) {
-      fs::create_symlink(filter.path(), root_ + "/lib/filter/" + filter.path().filename().string());
+      fs::create_symlink(filter.path(), root + "/lib/filter/" + filter.path().filename().string());
     }
     for (const char* name : {"rastertoepson", "rastertohp"}) {
-      const std::string path = root_ + "/lib/filter/" + name;
+      const std::string path = root + "/lib/filter/" + name;
       if (fs::exists(path)) continue;
       std::ofstream(path)
           << "#!/bin/sh\nif [ $# -ge 6 ]; then exec cat \"$6\"; else exec cat; fi\n";
       fs::permissions(path, fs::perms(0755));
     }
     // The office printer: its backend keeps each job and its format.
-    fs::create_directories(root_ + "/lib/backend");
-    const std::string ipp = root_ + "/lib/backend/ipp";
+    fs::create_directories(root + "/lib/backend");
+    const std::string ipp = root + "/lib/backend/ipp";
     std::ofstream(ipp)
         << "#!/bin/sh\n"
            "[ $# -eq 0 ] && { echo 'network ipp \"Unknown\" \"office\"'; exit 0; }\n"
            "out='" +
-               root_ +
+               root +
                "/out/'\"$PRINTER\".prn\n"
                "printf '%s' \"${CONTENT_TYPE-}\" > \"$out.type\"\n"
                "if [ $# -ge 6 ]; then cat \"$6\" > \"$out\"; else cat > \"$out\"; fi\n";
     fs::permissions(ipp, fs::perms(0700));
-    if (shell("'" + kScript + "' start '" + root_ + "'" + log) != 0) return;
-    const std::string ppd = root_ + "/ppd";
+    if (!spooler_.start()) return;
+    const std::string ppd = root + "/ppd";
     if (shell("ppdc -d '" + ppd + "' /usr/share/cups/drv/sample.drv" + log) != 0) return;
-    const std::string admin = "CUPS_SERVER='" + server() + "' lpadmin ";
-    auto queue = [&](const std::string& name, const std::string& driver) {
-      std::string command = admin + "-p " + name + " -E -v 'vesksink:" + root_ + "/out/" + name +
-                            ".prn'" + (driver.empty() ? "" : " -P '" + driver + "'") + log;
-      return shell(command) == 0;
+    auto queue = [](const std::string& name, const std::string& driver) {
+      return spooler_.add_queue(name, driver);
     };
     ready_ = queue("lq", ppd + "/epson24.ppd") && queue("fx", ppd + "/epson9.ppd") &&
              queue("laser", ppd + "/laserjet.ppd") && queue("inkjet", ppd + "/deskjet.ppd") &&
              queue("pdf", "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd") &&
              queue("raw", "") &&
-             shell(admin + "-p office -E -v ipp://office.invalid/ipp/print" + log) == 0;
+             spooler_.add_queue("office", "", "", "ipp://office.invalid/ipp/print");
   }
 
-  static void TearDownTestSuite() {
-    if (root_.empty()) return;
-    shell("'" + kScript + "' stop '" + root_ + "'");
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-    root_.clear();
-  }
+  static void TearDownTestSuite() { spooler_.stop(); }
 
   void SetUp() override {
     ProgramTest::SetUp();
-    ASSERT_TRUE(ready_) << "the private spooler did not start:\n" << slurp(root_ + "/start.log");
+    ASSERT_TRUE(ready_) << "the private spooler did not start:\n" << spooler_.start_log();
     write("kilo.c", "int kilo; /* one */\n\tif (kilo) { kilo = 2; }\n");
   }
 
-  static std::string server() { return root_ + "/cups.sock"; }
-  static std::string env() { return "CUPS_SERVER='" + server() + "'"; }
+  static std::string server() { return spooler_.server(); }
+  static std::string env() { return spooler_.env(); }
 
   // What the queue's last job delivered, once it has done all its jobs, and
   // the format of the document the job was sent as in |type|.
   static std::string delivered(const std::string& queue, std::string& type) {
-    EXPECT_EQ(shell("'" + kScript + "' wait '" + root_ + "' " + queue), 0);
-    type = slurp(root_ + "/out/" + queue + ".prn.type");
-    return slurp(root_ + "/out/" + queue + ".prn");
+    EXPECT_EQ(spooler_.wait(queue), 0);
+    type = spooler_.out(queue, ".type");
+    return spooler_.out(queue);
   }
 
-  static void forget(const std::string& queue) {
-    for (const char* end : {".prn", ".prn.type", ".prn.title"}) {
-      fs::remove(root_ + "/out/" + queue + end);
-    }
-  }
+  static void forget(const std::string& queue) { spooler_.forget(queue); }
 
-  static inline std::string root_;
+  static inline private_spooler::PrivateSpooler spooler_;
   static inline bool ready_ = false;
 };
 

@@ -83,25 +83,31 @@ TEST_F(InputRun, StandardInputIsNeverLogged) {
   EXPECT_EQ(read("out.prn"), crlf("y\n"));
 }
 
-// Taken as UTF-8 without reading it twice; a byte that is not passes as it is.
-TEST_F(InputRun, UnderACodePageStandardInputIsTakenAsUtf8) {
-  write("VESK.DEF", "CODEPAGE CP437\n");
-  auto result = run_piped("- /PL:2 /TM:0 /BM:0 /PD:out.prn",
-                          "caf\xC3\xA9 \xE9t\xE9\n"
-                          "\xE2\x94\x80\n");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(read("out.prn"), crlf("caf\x82 \xE9t\xE9\n\xC4\n"));
-}
-
-// For a printer that takes UTF-8 it stays UTF-8; each byte that begins no
-// character is read as ISO-8859-1.
-TEST_F(InputRun, ForAPrinterThatTakesUtf8StandardInputStaysUtf8) {
-  write("VESK.DEF", "LANGUAGE TEXT\nCODEPAGE UTF-8\n");
-  auto result = run_piped("- /PL:2 /TM:0 /BM:0 /PD:out.prn",
-                          "caf\xC3\xA9 \xE9t\xE9\t|\n"
-                          "\xE6\x97\xA5\t|\n");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(read("out.prn"), crlf("caf\xC3\xA9 \xC3\xA9t\xC3\xA9        |\n\xE6\x97\xA5      |\n"));
+// Under a code page standard input is taken as UTF-8 without reading it
+// twice, and a byte that is not passes as it is. For a printer that takes
+// UTF-8 it stays UTF-8, and each byte that begins no character is read as
+// ISO-8859-1.
+TEST_F(InputRun, StandardInputIsTakenAsUtf8) {
+  struct Case {
+    const char* definition;
+    std::string input;
+    std::string printed;
+  } const cases[] = {
+      {"CODEPAGE CP437\n",
+       "caf\xC3\xA9 \xE9t\xE9\n"
+       "\xE2\x94\x80\n",
+       "caf\x82 \xE9t\xE9\n\xC4\n"},
+      {"LANGUAGE TEXT\nCODEPAGE UTF-8\n",
+       "caf\xC3\xA9 \xE9t\xE9\t|\n"
+       "\xE6\x97\xA5\t|\n",
+       "caf\xC3\xA9 \xC3\xA9t\xC3\xA9        |\n\xE6\x97\xA5      |\n"},
+  };
+  for (const Case& c : cases) {
+    write("VESK.DEF", c.definition);
+    auto result = run_piped("- /PL:2 /TM:0 /BM:0 /PD:out.prn", c.input);
+    EXPECT_EQ(result.status, 0) << c.definition;
+    EXPECT_EQ(read("out.prn"), crlf(c.printed)) << c.definition;
+  }
 }
 
 // Standard input holds the file, not the answer; with no terminal the answer is N.

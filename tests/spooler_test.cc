@@ -23,15 +23,18 @@
 #include <string>
 #include <vector>
 
+#include "test_support/private_spooler.h"
 #include "test_support/test_listener.h"
 #include "tests/e2e_support.h"
 
 namespace {
 
+using private_spooler::kScript;
+using private_spooler::shell;
+using private_spooler::slurp;
+
 using e2e::kBanner;
 namespace fs = std::filesystem;
-
-const std::string kScript = std::string(VESK_SOURCE_DIR) + "/tests/private_cupsd.sh";
 
 // A driver for the queue "drv": it converts plain text, and marks what it
 // converted, as a real driver would turn text into its printer's language.
@@ -68,15 +71,6 @@ const char kDriverPpd[] =
     "*ImageableArea Letter/Letter: \"0 0 612 792\"\n"
     "*DefaultPaperDimension: Letter\n"
     "*PaperDimension Letter/Letter: \"612 792\"\n";
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-int shell(const std::string& command) { return std::system(command.c_str()); }
 
 // The names of the files that the console |out| shows as "Printed", in
 // order, separated by ", ".
@@ -125,64 +119,43 @@ std::string shell_output(const std::string& command) {
 class Spooler : public e2e::ProgramTest {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "vcups.XXXXXX").string();
-    // A short directory: the spooler's socket path must fit a socket address.
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    root_ = pattern;
-    std::ofstream(root_ + "/start.log");
-    if (shell("'" + kScript + "' start '" + root_ + "' >> '" + root_ + "/start.log' 2>&1") != 0) {
-      return;
-    }
-    fs::create_directories(root_ + "/lib/filter");
-    std::ofstream(root_ + "/lib/filter/vesktestfilter") << kDriverFilter;
-    fs::permissions(root_ + "/lib/filter/vesktestfilter", fs::perms(0755));
-    std::ofstream(root_ + "/driver.ppd") << kDriverPpd;
-    std::ofstream(root_ + "/a4driver.ppd") << a4_driver_ppd();
-    std::string admin = "CUPS_SERVER='" + server() + "' lpadmin ";
-    std::string log = " >> '" + root_ + "/start.log' 2>&1";
-    ready_ = shell(admin + "-p raw -E -v 'vesksink:" + root_ + "/out/raw.prn'" + log) == 0 &&
-             shell(admin + "-p dflt -E -v 'vesksink:" + root_ + "/out/dflt.prn'" + log) == 0 &&
-             shell(admin + "-d dflt" + log) == 0 &&
-             shell(admin + "-p drv -E -v 'vesksink:" + root_ + "/out/drv.prn' -P '" + root_ +
-                   "/driver.ppd'" + log) == 0 &&
-             shell(admin + "-p a4 -E -v 'vesksink:" + root_ +
-                   "/out/a4.prn' -o media-default=iso_a4_210x297mm" + log) == 0 &&
-             shell(admin + "-p a4drv -E -v 'vesksink:" + root_ + "/out/a4drv.prn' -P '" + root_ +
-                   "/a4driver.ppd'" + log) == 0;
+    if (!spooler_.make("vcups.") || !spooler_.start()) return;
+    const std::string& root = spooler_.root;
+    fs::create_directories(root + "/lib/filter");
+    std::ofstream(root + "/lib/filter/vesktestfilter") << kDriverFilter;
+    fs::permissions(root + "/lib/filter/vesktestfilter", fs::perms(0755));
+    std::ofstream(root + "/driver.ppd") << kDriverPpd;
+    std::ofstream(root + "/a4driver.ppd") << a4_driver_ppd();
+    ready_ = spooler_.add_queue("raw") && spooler_.add_queue("dflt") &&
+             shell(spooler_.env() + " lpadmin -d dflt" + spooler_.log()) == 0 &&
+             spooler_.add_queue("drv", root + "/driver.ppd") &&
+             spooler_.add_queue("a4", "", " -o media-default=iso_a4_210x297mm") &&
+             spooler_.add_queue("a4drv", root + "/a4driver.ppd");
   }
 
-  static void TearDownTestSuite() {
-    if (root_.empty()) return;
-    shell("'" + kScript + "' stop '" + root_ + "'");
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-    root_.clear();
-  }
+  static void TearDownTestSuite() { spooler_.stop(); }
 
   void SetUp() override {
     ProgramTest::SetUp();
-    ASSERT_TRUE(ready_) << "the private spooler did not start:\n" << slurp(root_ + "/start.log");
+    ASSERT_TRUE(ready_) << "the private spooler did not start:\n" << spooler_.start_log();
     write("VESK.DEF", slurp(std::string(VESK_SOURCE_DIR) + "/printers/escp.def"));
     write("a.c", "int a; /* \x02one\x02 */\n\tif (a) { a = 2; }\n");
     write("b.c", "// two\n\x19slanted\x19 \x13under\x13\n\fpage two\n");
     write("notes.txt", "not matched\n");
   }
 
-  static std::string server() { return root_ + "/cups.sock"; }
-  static std::string env() { return "CUPS_SERVER='" + server() + "'"; }
+  static std::string server() { return spooler_.server(); }
+  static std::string env() { return spooler_.env(); }
 
   // Waits until the queue has done all its jobs; returns what the last one
   // delivered, and its title in |title|.
   static std::string delivered(const std::string& queue, std::string* title = nullptr) {
-    EXPECT_EQ(shell("'" + kScript + "' wait '" + root_ + "' " + queue), 0);
-    if (title != nullptr) *title = slurp(root_ + "/out/" + queue + ".prn.title");
-    return slurp(root_ + "/out/" + queue + ".prn");
+    EXPECT_EQ(spooler_.wait(queue), 0);
+    if (title != nullptr) *title = spooler_.out(queue, ".title");
+    return spooler_.out(queue);
   }
 
-  static void forget(const std::string& queue) {
-    fs::remove(root_ + "/out/" + queue + ".prn");
-    fs::remove(root_ + "/out/" + queue + ".prn.title");
-  }
+  static void forget(const std::string& queue) { spooler_.forget(queue); }
 
   // The same run into a file, for comparison.
   std::string printed_to_file(const std::string& args) {
@@ -234,12 +207,12 @@ class Spooler : public e2e::ProgramTest {
 
   // The jobs still to be done on the spooler at |server|.
   static std::string queued(const std::string& server) {
-    std::string path = root_ + "/queued.txt";
+    std::string path = spooler_.root + "/queued.txt";
     shell("CUPS_SERVER='" + server + "' lpstat -o > '" + path + "' 2>&1");
     return slurp(path);
   }
 
-  static inline std::string root_;
+  static inline private_spooler::PrivateSpooler spooler_;
   static inline bool ready_ = false;
 };
 
@@ -288,7 +261,7 @@ TEST_F(Spooler, PdfDocumentPrinterGetsAPdfJob) {
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     const std::string job = delivered(queue);
     EXPECT_TRUE(job.starts_with("%PDF-")) << job.substr(0, 16);
-    EXPECT_EQ(slurp(root_ + "/out/" + queue + ".prn.type"), "application/pdf");
+    EXPECT_EQ(slurp(spooler_.root + "/out/" + queue + ".prn.type"), "application/pdf");
     write("job.pdf", job);
     EXPECT_EQ(shell_output("pdfinfo '" + (dir_ / "job.pdf").string() + "' | grep '^Pages:'"),
               preview_pages);
@@ -406,8 +379,8 @@ TEST_F(Spooler, OptionsOfTheDefinitionGoWithTheJob) {
     } else {
       EXPECT_EQ(job, plain);
     }
-    EXPECT_EQ(slurp(root_ + "/out/" + c.queue + ".prn.type"), c.type);
-    std::istringstream given(slurp(root_ + "/out/" + c.queue + ".prn.options"));
+    EXPECT_EQ(slurp(spooler_.root + "/out/" + c.queue + ".prn.type"), c.type);
+    std::istringstream given(slurp(spooler_.root + "/out/" + c.queue + ".prn.options"));
     std::set<std::string> options{std::istream_iterator<std::string>(given),
                                   std::istream_iterator<std::string>()};
     for (const std::string& option : c.options) EXPECT_EQ(options.count(option), 1u) << option;
@@ -416,7 +389,7 @@ TEST_F(Spooler, OptionsOfTheDefinitionGoWithTheJob) {
   forget("raw");
   ASSERT_EQ(run("'*.c' /PF:plain.def /PD:CUPS:raw", env()).status, 0);
   EXPECT_EQ(delivered("raw"), plain);
-  EXPECT_EQ(slurp(root_ + "/out/raw.prn.options").find("number-up"), std::string::npos);
+  EXPECT_EQ(slurp(spooler_.root + "/out/raw.prn.options").find("number-up"), std::string::npos);
 
   for (const char* definition : {"bad.def", "pdf.def"}) {
     SCOPED_TRACE(definition);
@@ -545,9 +518,9 @@ TEST_F(Spooler, JobThatIsNotConfirmedIsAWriteFailureAndIsCancelled) {
   const std::string limited_env = "CUPS_SERVER='" + limited + "/cups.sock'";
   ASSERT_EQ(shell(limited_env + " lpadmin -p lim -E -v 'vesksink:" + limited + "/out/lim.prn'"), 0);
   std::string admin = "CUPS_SERVER='" + server() + "' lpadmin ";
-  ASSERT_EQ(shell(admin + "-p c1 -E -v 'vesksink:" + root_ + "/out/c1.prn'"), 0);
-  ASSERT_EQ(shell(admin + "-p c2 -E -v 'vesksink:" + root_ + "/out/c2.prn'"), 0);
-  ASSERT_EQ(shell(admin + "-p c3 -E -v 'vesksink:" + root_ + "/out/c3.prn'"), 0);
+  ASSERT_EQ(shell(admin + "-p c1 -E -v 'vesksink:" + spooler_.root + "/out/c1.prn'"), 0);
+  ASSERT_EQ(shell(admin + "-p c2 -E -v 'vesksink:" + spooler_.root + "/out/c2.prn'"), 0);
+  ASSERT_EQ(shell(admin + "-p c3 -E -v 'vesksink:" + spooler_.root + "/out/c3.prn'"), 0);
   struct Case {
     std::string queue;
     std::string action;
@@ -689,7 +662,7 @@ TEST_F(Spooler, PdfJobWithNothingPrintedIsNotSent) {
     EXPECT_EQ(result.status, 0) << file << result.out << result.err;
     EXPECT_EQ(result.err, "") << file;
     EXPECT_EQ(delivered("raw"), "") << file;
-    EXPECT_FALSE(fs::exists(root_ + "/out/raw.prn")) << file;
+    EXPECT_FALSE(fs::exists(spooler_.root + "/out/raw.prn")) << file;
   }
   EXPECT_EQ(queued(server()), "");
 }
@@ -869,44 +842,43 @@ TEST_F(NetworkPrinter, FaultsOfTheAddressOrThePrinterAreFailures) {
   }
 }
 
-// The one slow test: a printer that takes nothing is waited for, the user is
-// told after 10 s, and an ending signal still ends the program.
-TEST_F(NetworkPrinter, PrinterThatTakesNothingIsWaitedForAndSaidSo) {
+// The slow tests, 10 s each: a printer that takes nothing is waited for,
+// the user is told after 10 s, and an ending signal still ends the program;
+// one that took every byte but keeps the connection open is waited for and
+// said to be slow to end it, never to take nothing.
+TEST_F(NetworkPrinter, QuietPrinterIsWaitedForAndSaidSo) {
   std::string lines;
   for (int i = 0; i < 300000; ++i) lines += "line of a long listing that no printer takes\n";
   write("big.c", lines);
-  TestListener silent(TestListener::kNeverRead);
-  ASSERT_NE(silent.port(), 0);
-  const std::string name = "socket://127.0.0.1:" + std::to_string(silent.port());
-  write(".script", "'" + binary_ + "' big.c /PD:" + name +
-                       " > .stdout 2> .stderr & P=$!\n"
-                       "i=0; while [ ! -s .stderr ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); "
-                       "done\n"
-                       "kill -TERM $P; wait $P; echo $? > .status\n");
-  auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && sh .script").c_str()), 0);
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-  EXPECT_EQ(read(".stderr"),
-            "vesk: " + name + ": waiting: the printer has taken nothing for 10 s\n");
-  EXPECT_EQ(std::atoi(read(".status").c_str()), 128 + SIGTERM);
-}
-
-// A printer that took every byte but keeps the connection open is waited for
-// and said to be slow to end it, never to take nothing.
-TEST_F(NetworkPrinter, PrinterThatKeepsTheConnectionOpenIsSaidSo) {
-  TestListener keeps(TestListener::kKeepOpen);
-  ASSERT_NE(keeps.port(), 0);
-  const std::string name = "socket://127.0.0.1:" + std::to_string(keeps.port());
-  write(".script", "'" + binary_ + "' a.c /PD:" + name +
-                       " > .stdout 2> .stderr & P=$!\n"
-                       "i=0; while [ ! -s .stderr ] && [ $i -lt 250 ]; do sleep 0.1; i=$((i+1)); "
-                       "done\n"
-                       "kill -TERM $P; wait $P; echo $? > .status\n");
-  auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && sh .script").c_str()), 0);
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-  EXPECT_EQ(read(".stderr"), "vesk: " + name + ": waiting for the printer to end the connection\n");
-  EXPECT_EQ(std::atoi(read(".status").c_str()), 128 + SIGTERM);
+  struct Case {
+    long listener;
+    const char* file;
+    const char* tenths;  // how long the script waits for the notice
+    const char* notice;
+  } const cases[] = {
+      {TestListener::kNeverRead, "big.c", "300", "waiting: the printer has taken nothing for 10 s"},
+      {TestListener::kKeepOpen, "a.c", "250", "waiting for the printer to end the connection"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    // The script waits for the notice to appear: none left from before.
+    fs::remove(dir_ / ".stderr");
+    TestListener printer(c.listener);
+    ASSERT_NE(printer.port(), 0);
+    const std::string name = "socket://127.0.0.1:" + std::to_string(printer.port());
+    write(".script", "'" + binary_ + "' " + c.file + " /PD:" + name +
+                         " > .stdout 2> .stderr & P=$!\n"
+                         "i=0; while [ ! -s .stderr ] && [ $i -lt " +
+                         c.tenths +
+                         " ]; do sleep 0.1; i=$((i+1)); "
+                         "done\n"
+                         "kill -TERM $P; wait $P; echo $? > .status\n");
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && sh .script").c_str()), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(read(".stderr"), "vesk: " + name + ": " + c.notice + "\n");
+    EXPECT_EQ(std::atoi(read(".status").c_str()), 128 + SIGTERM);
+  }
 }
 
 }  // namespace
