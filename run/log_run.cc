@@ -119,7 +119,7 @@ int64_t logged_time(RunState& run, const std::string& name, bool& lost) {
   int result = log_view_name(run.log, name, line);
   lost = result == LOG_NO_TABLE;
   if (result != LOG_OK) return 0;
-  const LogLineFields defaults;
+  static const LogLineFields defaults;  // made once: a run asks for every file
   std::string_view fields[4] = {"", defaults.date, defaults.time, defaults.half_day};
   split_fields(line, fields);
   return log_time(fields[1], fields[2], fields[3]);
