@@ -345,10 +345,13 @@ bool begins_with_name(const LogChain& chain, const LogEntry& entry, std::string_
 // the lines of one name in chain order along their probe run).
 uint32_t find_whole_name(const LogChain& chain, std::string_view key) {
   if (chain.slots.empty()) return kNoEntry;
-  const size_t feed = key.find('\n');
+  const std::string_view token = first_token(key);
+  // A line feed ends the token: a key that is all token holds none.
+  const size_t feed =
+      token.size() == key.size() ? std::string_view::npos : key.find('\n', token.size());
   const bool key_in_one_line = feed == std::string_view::npos || feed + 1 == key.size();
-  for (size_t slot = home_slot(chain, token_hash(first_token(key)));
-       chain.slots[slot] != kEmptySlot; slot = next_slot(chain, slot)) {
+  for (size_t slot = home_slot(chain, token_hash(token)); chain.slots[slot] != kEmptySlot;
+       slot = next_slot(chain, slot)) {
     uint32_t number = chain.slots[slot];
     if (begins_with_name(chain, entry_at(chain, number), key, key_in_one_line)) return number;
   }
