@@ -1,6 +1,7 @@
 // A log file of any bytes loaded as a log run loads it, searched and updated
 // by any keys, and saved on a scratch directory; every answer and the saved
 // file are checked against a plain list of lines kept beside the table.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "platform/platform.h"
 #include "run/log_run.h"
 #include "run/run.h"
+#include "settings/dates.h"
 #include "settings/settings.h"
 
 namespace {
@@ -50,6 +52,22 @@ int find_name(const Lines& lines, const std::string& key, size_t key_length) {
 std::string new_text(const std::string& line, size_t line_size) {
   std::string text = line.substr(0, line_size);
   return text.substr(0, text.find('\0'));
+}
+
+// The fields of a line as the log run reads them: up to four runs of bytes
+// between blanks, tabs and line ends, with the defaults of those it lacks.
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> fields = {"", "01JAN80", "01:00:00", "AM"};
+  const char* separators = " \t\n\r\v\f";
+  size_t at = 0;
+  for (std::string& field : fields) {
+    at = line.find_first_not_of(separators, at);
+    if (at == std::string::npos) break;
+    size_t end = std::min(line.find_first_of(separators, at), line.size());
+    field = line.substr(at, end - at);
+    at = end;
+  }
+  return fields;
 }
 
 std::string joined(const Lines& lines) {
@@ -133,20 +151,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 4: {
         // A line's fields: none of them holds a separator.
         LogLineFields fields = parse_log_line(query.line);
-        for (const std::string* field :
-             {&fields.name, &fields.date, &fields.time, &fields.half_day}) {
-          fuzz::check(field->find_first_of(" \t\n\r\v\f") == std::string::npos);
-        }
+        fuzz::check(std::vector<std::string>{fields.name, fields.date, fields.time,
+                                             fields.half_day} == fields_of(query.line));
         break;
       }
       default: {
         // A printed file as the log run records it.
         const std::string& name = query.key;
         bool lost = false;
-        logged_time(run, name, lost);
+        int64_t logged = logged_time(run, name, lost);
         fuzz::check(!lost);
         std::string line = name + " " + query.line.substr(0, 19) + run.log_line_end;
         int at = find_name(lines, name, name.size());
+        if (at < 0) {
+          fuzz::check(logged == 0);
+        } else {
+          std::vector<std::string> fields = fields_of(lines[at]);
+          fuzz::check(logged == log_time(fields[1], fields[2], fields[3]));
+        }
         bool changes = at < 0 || lines[at] != new_text(line, line.size());
         record_printed(run, name, query.line.substr(0, 19));
         if (at < 0) {

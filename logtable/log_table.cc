@@ -1,6 +1,7 @@
 #include "logtable/log_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -153,8 +154,14 @@ std::string_view text_start(const LogChain& chain, const LogEntry& entry, size_t
   return feed == std::string_view::npos ? start : start.substr(0, feed + 1);
 }
 
-// The bytes that end a file name in a log line.
-bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The bytes that end a file name in a log line: one test of a bit for each
+// byte, as every byte of every name passes it.
+constexpr uint64_t kNameEnds =
+    uint64_t{1} << ' ' | uint64_t{1} << '\t' | uint64_t{1} << '\r' | uint64_t{1} << '\n';
+bool ends_name(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' && ((kNameEnds >> byte) & 1) != 0;
+}
 
 // A line's bytes up to its first blank, tab or line end: the key it is indexed by.
 std::string_view first_token(std::string_view text) {
@@ -163,13 +170,36 @@ std::string_view first_token(std::string_view text) {
   return text.substr(0, end);
 }
 
+// Eight bytes of |bytes| as one number.
+uint64_t word_at(const char* bytes) {
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The token's bytes are mixed eight at a time, as every name looked up or
+// loaded is hashed: the last eight bytes of a longer token are taken whole,
+// overlapping the word before them, and a short token byte by byte.
 uint64_t token_hash(std::string_view token) {
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : token) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t hash = token.size();
+  auto mix = [&hash](uint64_t word) {
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 32;
+  };
+  if (token.size() >= sizeof(uint64_t)) {
+    for (size_t at = 0; at + sizeof(uint64_t) < token.size(); at += sizeof(uint64_t)) {
+      mix(word_at(token.data() + at));
+    }
+    mix(word_at(token.data() + token.size() - sizeof(uint64_t)));
+  } else {
+    uint64_t word = 0;
+    for (char c : token) word = word << 8 | static_cast<unsigned char>(c);
+    mix(word);
   }
-  return hash;
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9ull;
+  return hash ^ (hash >> 32);
 }
 
 // The slot a hash belongs to: its mixed top 32 bits scaled to the index's
@@ -187,17 +217,34 @@ size_t home_of_entry(const LogChain& chain, uint32_t number) {
   return home_slot(chain, token_hash(first_token(text_of(chain, entry_at(chain, number)))));
 }
 
-void place_in_index(LogChain& chain, uint32_t number) {
-  size_t slot = home_of_entry(chain, number);
-  while (chain.slots[slot] != kEmptySlot) slot = next_slot(chain, slot);
-  chain.slots[slot] = number;
+// Whether entry |number| has |token| as its first token.
+bool has_token(const LogChain& chain, uint32_t number, std::string_view token) {
+  return first_token(text_of(chain, entry_at(chain, number))) == token;
+}
+
+// Places |number| in its probe run ahead of every later line of the same
+// name, so that a search may stop at the first match: the entries from there
+// to the end of the run move one slot on, which keeps each reachable from its
+// home slot. Loaded and appended lines come last in the chain and simply end
+// the run, without a name being compared. |token| is the entry's first token.
+void place_in_index(LogChain& chain, uint32_t number, std::string_view token) {
+  size_t slot = home_slot(chain, token_hash(token));
+  while (chain.slots[slot] != kEmptySlot &&
+         (chain.slots[slot] < number || !has_token(chain, chain.slots[slot], token))) {
+    slot = next_slot(chain, slot);
+  }
+  for (uint32_t carried = number; carried != kEmptySlot; slot = next_slot(chain, slot)) {
+    std::swap(carried, chain.slots[slot]);
+  }
 }
 
 // Makes the index |size| slots and places every entry with a text again.
 void rebuild_index(LogChain& chain, size_t size) {
   chain.slots.assign(size, kEmptySlot);
   for (uint32_t number = 0; number < chain.count; ++number) {
-    if (entry_at(chain, number).where != LOG_OPEN_SLOT) place_in_index(chain, number);
+    const LogEntry& entry = entry_at(chain, number);
+    if (entry.where != LOG_OPEN_SLOT)
+      place_in_index(chain, number, first_token(text_of(chain, entry)));
   }
 }
 
@@ -207,7 +254,7 @@ void index_add(LogChain& chain, uint32_t number) {
     rebuild_index(chain, std::max(index_slots_for(chain.indexed), 2 * chain.slots.size()));
     return;
   }
-  place_in_index(chain, number);
+  place_in_index(chain, number, first_token(text_of(chain, entry_at(chain, number))));
 }
 
 // Takes |number| out of the index, shifting later entries of its probe run
@@ -271,25 +318,49 @@ uint32_t find_prefix(const LogChain& chain, const LogQuery& query) {
   return kNoEntry;
 }
 
-// The first line, in chain order, that begins with the key followed by a
+// Whether |entry|'s text begins with |key| followed by a blank, a tab, a line
+// end or the end of the text. A loaded line is compared where it lies, without
+// its line feed being looked for first: its text ends at its first line feed,
+// so a key with a line feed before its last byte matches none.
+bool begins_with_name(const LogChain& chain, const LogEntry& entry, std::string_view key,
+                      bool key_in_one_line) {
+  if (entry.where != LOG_IN_BLOCK) {
+    std::string_view text = text_start(chain, entry, key.size() + 1);
+    return text.starts_with(key) && (text.size() == key.size() || ends_name(text[key.size()]));
+  }
+  const uint64_t offset = offset_of(entry);
+  const size_t room = chain.block.size() - offset;
+  const char* text = chain.block.data() + offset;
+  if (room < key.size() || std::string_view(text, key.size()) != key || !key_in_one_line) {
+    return false;
+  }
+  // A key that ends with the line feed ends where the line does.
+  return room == key.size() || key.ends_with('\n') || ends_name(text[key.size()]);
+}
+
+// The first line, in chain order, that begins with |key| followed by a
 // blank, a tab, a line end or the end of the text. Such a line's first token
-// is the key's first token, so only the lines indexed under its hash are tried.
-uint32_t find_whole_name(const LogChain& chain, const LogQuery& query) {
-  std::string_view key;
-  if (!compared_key(query, key) || chain.slots.empty()) return kNoEntry;
-  std::string_view token = first_token(key);
-  uint32_t best = kNoEntry;
+// is the key's first token, so only the lines indexed under its hash are tried,
+// and the first that matches is the first in the chain (place_in_index keeps
+// the lines of one name in chain order along their probe run).
+uint32_t find_whole_name(const LogChain& chain, std::string_view key) {
+  if (chain.slots.empty()) return kNoEntry;
+  const std::string_view token = first_token(key);
+  // A line feed ends the token: a key that is all token holds none.
+  const size_t feed =
+      token.size() == key.size() ? std::string_view::npos : key.find('\n', token.size());
+  const bool key_in_one_line = feed == std::string_view::npos || feed + 1 == key.size();
   for (size_t slot = home_slot(chain, token_hash(token)); chain.slots[slot] != kEmptySlot;
        slot = next_slot(chain, slot)) {
     uint32_t number = chain.slots[slot];
-    if (number > best) continue;
-    // The key and the byte after it decide.
-    std::string_view text = text_start(chain, entry_at(chain, number), key.size() + 1);
-    if (text.starts_with(key) && (text.size() == key.size() || ends_name(text[key.size()]))) {
-      best = number;
-    }
+    if (begins_with_name(chain, entry_at(chain, number), key, key_in_one_line)) return number;
   }
-  return best;
+  return kNoEntry;
+}
+
+uint32_t find_whole_name(const LogChain& chain, const LogQuery& query) {
+  std::string_view key;
+  return compared_key(query, key) ? find_whole_name(chain, key) : kNoEntry;
 }
 
 // The search copies out no more than the room the caller gave.
@@ -326,8 +397,13 @@ LogTable log_from_block(std::string block) {
   LogChain& chain = *table.chain;
   chain.block = std::move(block);
   std::string_view text(chain.block);
-  size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-  if (!text.empty() && text.back() != '\n') ++lines;
+  // Counted line by line, as the lines are then made: the search for a line
+  // feed takes long strides where a count of every byte would not.
+  size_t lines = 0;
+  for (size_t at = 0; at < text.size(); ++lines) {
+    size_t feed = text.find('\n', at);
+    at = feed == std::string_view::npos ? text.size() : feed + 1;
+  }
   // One chunk holds every line and the open slot, and the index is made at
   // its size once: a large log costs no growing.
   chain.first_chunk_size = std::max(lines + 1, kChunkEntries);
@@ -341,7 +417,7 @@ LogTable log_from_block(std::string block) {
     entry.where = LOG_IN_BLOCK;
     set_offset(entry, at);
     ++chain.indexed;
-    place_in_index(chain, number);
+    place_in_index(chain, number, first_token(text.substr(at, end - at)));
     at = end;
   }
   table.entry = &add_entry(chain);
@@ -412,10 +488,20 @@ int log_update(LogTable& table, LogQuery& query) {
 
 int log_find_name(LogTable& table, LogQuery& query) {
   if (!has_table(table)) return LOG_NO_TABLE;
-  uint32_t found = find_whole_name(*table.chain, query);
+  std::string_view key;
+  if (!compared_key(query, key)) return LOG_NOT_FOUND;
+  std::string_view text;
+  int result = log_view_name(table, key, text);
+  if (result == LOG_OK) query.line.assign(text);
+  return result;
+}
+
+int log_view_name(LogTable& table, std::string_view name, std::string_view& text) {
+  if (!has_table(table)) return LOG_NO_TABLE;
+  uint32_t found = find_whole_name(*table.chain, name);
   if (found == kNoEntry) return LOG_NOT_FOUND;
   LogEntry& entry = entry_at(*table.chain, found);
-  query.line.assign(text_of(*table.chain, entry));
+  text = text_of(*table.chain, entry);
   table.entry = &entry;
   return LOG_OK;
 }

@@ -91,6 +91,11 @@ int log_update(LogTable& table, LogQuery& query);
 int log_find_name(LogTable& table, LogQuery& query);
 int log_update_name(LogTable& table, LogQuery& query);
 
+// As log_find_name with the whole of |name| as the key, but nothing is copied:
+// |text| views the found line where the table keeps it, until the table
+// next changes.
+int log_view_name(LogTable& table, std::string_view name, std::string_view& text);
+
 // Writes every line byte for byte to |path| (atomically replacing the file).
 // LOG_FILE_ERROR when the file could not be written: it then stays as it was,
 // and |error_code|, when given, receives the platform's code for the reason.

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -153,9 +155,15 @@ TEST(LogTableTest, UpdateAppendsAnAbsentKeyAtTheEnd) {
   EXPECT_EQ(query.line, "C.C 03\n");
 }
 
+// The same lines appended, and loaded as a block, where a line is compared
+// in place and ends at its line feed; a lookup by view gives what the copying
+// one gives.
 TEST(LogTableTest, WholeNameMatchSkipsLongerNames) {
-  LogTable table = table_of({"A.CPP 01\n", "A.C\t02\n", "A.C 03\n", "B.C\r\n", "C.C", "D.C\n",
-                             "MY FILE.C 04\n", "MY OTHER.C 05\n"});
+  const std::vector<std::string> lines = {"A.CPP 01\n",      "A.C\t02\n", "A.C 03\n",
+                                          "B.C\r\n",         "D.C\n",     "MY FILE.C 04\n",
+                                          "MY OTHER.C 05\n", "C.C"};
+  std::string block;
+  for (const std::string& line : lines) block += line;
   struct Case {
     std::string key;
     int result;
@@ -167,24 +175,39 @@ TEST(LogTableTest, WholeNameMatchSkipsLongerNames) {
       {"B.C", LOG_OK, "B.C\r\n"},
       {"C.C", LOG_OK, "C.C"},  // the end of the text ends the name
       {"D.C", LOG_OK, "D.C\n"},
+      {"D.C\n", LOG_OK, "D.C\n"},                 // a key may end with the line's feed
       {"MY OTHER.C", LOG_OK, "MY OTHER.C 05\n"},  // a name with a blank
       {"MY", LOG_OK, "MY FILE.C 04\n"},
       {"A", LOG_NOT_FOUND, "unchanged"},
       {"a.c", LOG_NOT_FOUND, "unchanged"},
       {"A.C 0", LOG_NOT_FOUND, "unchanged"},
       {"E.C", LOG_NOT_FOUND, "unchanged"},
+      {"C.C X", LOG_NOT_FOUND, "unchanged"},    // longer than what is left of the block
+      {"D.C\nMY", LOG_NOT_FOUND, "unchanged"},  // the bytes that follow are the next line's
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
-    LogQuery query = query_for(c.key, 2, "unchanged");  // a small line_size: no cut here
-    LogEntry* before = table.entry;
-    EXPECT_EQ(log_find_name(table, query), c.result);
-    EXPECT_EQ(query.line, c.line);
-    if (c.result == LOG_OK) {
-      ASSERT_TRUE(log_has_text(table.entry));
-      EXPECT_EQ(log_text(table, table.entry), c.line);
-    } else {
-      EXPECT_EQ(table.entry, before);
+  for (LogTable table : {table_of(lines), log_from_block(block)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(c.key));
+      LogQuery query = query_for(c.key, 2, "unchanged");  // a small line_size: no cut here
+      LogEntry* before = table.entry;
+      EXPECT_EQ(log_find_name(table, query), c.result);
+      EXPECT_EQ(query.line, c.line);
+      if (c.result == LOG_OK) {
+        ASSERT_TRUE(log_has_text(table.entry));
+        EXPECT_EQ(log_text(table, table.entry), c.line);
+      } else {
+        EXPECT_EQ(table.entry, before);
+      }
+
+      table.entry = before;
+      std::string_view view = "unchanged";
+      EXPECT_EQ(log_view_name(table, c.key, view), c.result);
+      EXPECT_EQ(view, c.line);
+      if (c.result == LOG_OK) {
+        EXPECT_EQ(view.data(), log_text(table, table.entry).data());  // not a copy
+      } else {
+        EXPECT_EQ(table.entry, before);
+      }
     }
   }
 }
@@ -284,6 +307,67 @@ TEST(LogTableTest, IndexKeepsEveryNameThroughGrowthAndRenames) {
   EXPECT_EQ(query.line, "M7 7\n");
 }
 
+// A few names over many lines, so that the lines of one name share a probe
+// run and other names' lines sit between them; lines are renamed to names
+// that earlier and later lines hold, replaced and appended in a random order.
+// After every change each name is looked up, and the answer must be the
+// first of its lines in chain order, as a plain list of lines gives it.
+TEST(LogTableTest, LookupsGiveTheFirstLineOfANameWhateverTheOrderOfChanges) {
+  const std::vector<std::string> names = {"A.C", "B.C", "C.C", "D.C", "E.C"};
+  auto first_of = [](const std::vector<std::string>& lines, const std::string& name) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].starts_with(name + " ")) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  std::mt19937 random(33);
+  for (bool loaded : {true, false}) {
+    SCOPED_TRACE(loaded ? "loaded" : "appended");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40; ++i)
+      lines.push_back(names[random() % names.size()] + numbered(" ", i, "\n"));
+    std::string block;
+    for (const std::string& line : lines) block += line;
+    LogTable table = loaded ? log_from_block(block) : table_of(lines);
+    for (int step = 0; step < 400; ++step) {
+      const std::string& from = names[random() % names.size()];
+      std::string line = names[random() % names.size()] + numbered(" ", 100 + step, "\n");
+      int at = first_of(lines, from);
+      switch (random() % 3) {
+        case 0: {  // the first line of a name takes another name, or its own
+          LogQuery query = query_for(from, line.size(), line);
+          ASSERT_EQ(log_update_name(table, query), LOG_OK);
+          break;
+        }
+        case 1: {  // a generic update by the line's first bytes
+          LogQuery query = query_for(from + " ", line.size(), line);
+          ASSERT_EQ(log_update(table, query), LOG_OK);
+          break;
+        }
+        default:  // a new line past the index's first size
+          ASSERT_EQ(log_append(table, line, line.size()), LOG_OK);
+          at = -1;
+          break;
+      }
+      if (at < 0) {
+        lines.push_back(line);
+      } else {
+        lines[at] = line;
+      }
+      for (const std::string& name : names) {
+        SCOPED_TRACE(name + numbered(" at step ", step, ""));
+        int first = first_of(lines, name);
+        std::string_view view;
+        ASSERT_EQ(log_view_name(table, name, view), first < 0 ? LOG_NOT_FOUND : LOG_OK);
+        if (first >= 0) {
+          ASSERT_EQ(view, lines[first]);
+        }
+      }
+    }
+    EXPECT_EQ(texts_of(table), lines);
+  }
+}
+
 TEST(LogTableTest, EveryOperationWithoutATableSaysSo) {
   LogTable none;
   LogQuery query = query_for("A", 81, "A 1\n");
@@ -292,6 +376,8 @@ TEST(LogTableTest, EveryOperationWithoutATableSaysSo) {
   EXPECT_EQ(log_update(none, query), LOG_NO_TABLE);
   EXPECT_EQ(log_find_name(none, query), LOG_NO_TABLE);
   EXPECT_EQ(log_update_name(none, query), LOG_NO_TABLE);
+  std::string_view view;
+  EXPECT_EQ(log_view_name(none, "A", view), LOG_NO_TABLE);
   EXPECT_EQ(log_save(none, "unused.log", SAVE_REPLACE), LOG_NO_TABLE);
   EXPECT_EQ(log_head(none), nullptr);
   EXPECT_EQ(log_tail(none), nullptr);

@@ -1,5 +1,6 @@
 #include "run/log_run.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,9 +15,13 @@
 
 namespace {
 
-// Blanks, tabs and line ends separate the fields of a line.
+// Blanks, tabs and line ends separate the fields of a line: one test of a
+// bit for each byte, as every byte of every logged line passes it.
+constexpr uint64_t kSeparators = uint64_t{1} << ' ' | uint64_t{1} << '\t' | uint64_t{1} << '\n' |
+                                 uint64_t{1} << '\r' | uint64_t{1} << '\v' | uint64_t{1} << '\f';
 bool is_separator(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' && ((kSeparators >> byte) & 1) != 0;
 }
 
 // Time between two entries of a list run.
@@ -24,19 +29,30 @@ constexpr int kListPauseMilliseconds = 250;
 
 }  // namespace
 
-LogLineFields parse_log_line(const std::string& line) {
-  LogLineFields fields;
-  std::string* targets[] = {&fields.name, &fields.date, &fields.time, &fields.half_day};
+namespace {
+
+// The first four blank-separated fields of |line|, where it holds them; the
+// fields it lacks are left as they were.
+void split_fields(std::string_view line, std::string_view (&fields)[4]) {
   size_t at = 0;
-  for (std::string* target : targets) {
+  for (std::string_view& field : fields) {
     while (at < line.size() && is_separator(line[at])) ++at;
     if (at == line.size()) break;
     size_t end = at;
     while (end < line.size() && !is_separator(line[end])) ++end;
-    target->assign(line, at, end - at);
+    field = line.substr(at, end - at);
     at = end;
   }
-  return fields;
+}
+
+}  // namespace
+
+LogLineFields parse_log_line(const std::string& line) {
+  LogLineFields fields;
+  std::string_view parts[4] = {fields.name, fields.date, fields.time, fields.half_day};
+  split_fields(line, parts);
+  return LogLineFields{std::string(parts[0]), std::string(parts[1]), std::string(parts[2]),
+                       std::string(parts[3])};
 }
 
 namespace {
@@ -73,18 +89,24 @@ void load_log(RunState& run) {
   // The file is read byte for byte, so every line comes back as it was, into
   // one block sized from the file at once; it stays open, and locked, until
   // the run ends.
+  // Its pieces go into the block as they are read, with no copy of each line.
   std::string block;
   block.reserve(text_file_size(run.log_file) + 1);
-  std::string line;
   bool first = true;
-  while (read_text_line(run.log_file, line)) {
-    // New lines end as the file's lines do.
-    if (first && line_end_of(line) == "\r\n") run.log_line_end = "\r\n";
+  LinePiece piece;
+  while (read_line_piece(run.log_file, piece)) {
+    block += piece.bytes;
+    if (!piece.ends_line) continue;
+    if (piece.line_feed) {
+      block += '\n';
+      // New lines end as the file's lines do.
+      if (first && line_end_of(block) == "\r\n") run.log_line_end = "\r\n";
+    } else {
+      // A last line without its line end gets one, so that a line appended
+      // later is not glued to it.
+      block += run.log_line_end;
+    }
     first = false;
-    block += line;
-    // A last line without its line end gets one, so that a line appended
-    // later is not glued to it.
-    if (line.back() != '\n') block += run.log_line_end;
   }
   run.log = log_from_block(std::move(block));
 }
@@ -92,14 +114,15 @@ void load_log(RunState& run) {
 bool log_needs_saving(const RunState& run) { return !run.log_loaded || run.log_changed; }
 
 int64_t logged_time(RunState& run, const std::string& name, bool& lost) {
-  LogQuery query;
-  query.key = name;
-  query.key_length = name.size();
-  int result = log_find_name(run.log, query);
+  // The line is read where the table keeps it, once per file of the run.
+  std::string_view line;
+  int result = log_view_name(run.log, name, line);
   lost = result == LOG_NO_TABLE;
   if (result != LOG_OK) return 0;
-  LogLineFields fields = parse_log_line(query.line);
-  return log_time(fields.date, fields.time, fields.half_day);
+  static const LogLineFields defaults;  // made once: a run asks for every file
+  std::string_view fields[4] = {"", defaults.date, defaults.time, defaults.half_day};
+  split_fields(line, fields);
+  return log_time(fields[1], fields[2], fields[3]);
 }
 
 void record_printed(RunState& run, const std::string& name, const std::string& timestamp) {

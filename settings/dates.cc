@@ -28,7 +28,7 @@ constexpr std::string_view kMonthTable = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
 constexpr int kCenturyPivot = 80;
 
 // The value of the leading decimal digits of |text| ("1X" is 1, "X1" is 0).
-int leading_digits(const std::string& text) {
+int leading_digits(std::string_view text) {
   int value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') break;
@@ -38,7 +38,7 @@ int leading_digits(const std::string& text) {
 }
 
 // The leading digits of the |count| characters at |pos|, as far as they exist.
-int digits_at(const std::string& text, size_t pos, size_t count) {
+int digits_at(std::string_view text, size_t pos, size_t count) {
   return pos < text.size() ? leading_digits(text.substr(pos, count)) : 0;
 }
 
@@ -207,11 +207,11 @@ std::string format_timestamp(int64_t time) {
   return result;
 }
 
-int64_t log_time(const std::string& date_part, const std::string& time_part,
-                 const std::string& half_day_part) {
+int64_t log_time(std::string_view date_part, std::string_view time_part,
+                 std::string_view half_day_part) {
   if (date_part.empty()) return 0;
   const int day = digits_at(date_part, 0, 2);
-  const std::string month_text = date_part.size() > 2 ? date_part.substr(2, 3) : std::string();
+  const std::string_view month_text = date_part.size() > 2 ? date_part.substr(2, 3) : "";
   const size_t month_pos = kMonthTable.find(month_text);
   if (month_pos == std::string_view::npos) return 0;
   const int month = static_cast<int>(month_pos / 3);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Local midnight at the start of the date of a /D: switch (M/D/YY with '-' or
 // '/', one or two digits for month and day). Pads |text| in place to
@@ -24,8 +25,8 @@ std::string format_timestamp(int64_t time);
 
 // The time value of the three blank-separated parts of a timestamp text; 0
 // when the date part is empty, or when its month is not a month name.
-int64_t log_time(const std::string& date_part, const std::string& time_part,
-                 const std::string& half_day_part);
+int64_t log_time(std::string_view date_part, std::string_view time_part,
+                 std::string_view half_day_part);
 
 // True when a file last written at |time| may be printed under the date rule
 // and limit of settings.
