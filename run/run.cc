@@ -85,7 +85,7 @@ int run_program(const std::vector<std::string>& args) {
     if (log) load_log(run);
     status = search_run(run);
   }
-  if (destination_is_open(run.printer) && !close_destination(run.printer)) {
+  if (destination_is_open(run.output) && !close_destination(run.output)) {
     if (status == STATUS_OK) {
       status = report_write_failure(run);
     } else {
@@ -99,7 +99,7 @@ int run_program(const std::vector<std::string>& args) {
   // nothing either, and a lost table is not written over the old log. A list
   // is rewritten only by a run that went through it.
   bool save = log ? status == STATUS_OK || (status == STATUS_DESTINATION_FAILED &&
-                                            !printer_not_open && !run.printer.confirmed_at_close)
+                                            !printer_not_open && !run.output.confirmed_at_close)
                   : list && status == STATUS_OK;
   if (save && !save_log(run)) {
     if (status == STATUS_OK) status = STATUS_NOT_SAVED;
@@ -129,27 +129,16 @@ int search_run(RunState& run) {
       }
     }
     console_write_name(kStatusIndent, entry.name, "\r");
-
     FileResult result =
-        print_one(run, {entry.path, entry.name, file_time(entry.date_word, entry.time_word),
-                        stored_time, entry.size});
-    if (result.outcome == FileOutcome::kSkipped) {
-      console_write("\rSkipped\n");
-      continue;
+        print_one(run,
+                  {entry.path, entry.name, file_time(entry.date_word, entry.time_word), stored_time,
+                   entry.size},
+                  kSearchStep);
+    // A printed file is recorded even when the run ends after it.
+    if (log_run && result.outcome == FileOutcome::kPrinted) {
+      record_printed(run, entry.name, result.timestamp);
     }
-    if (result.outcome == FileOutcome::kUnreadable) {
-      console_write("\rUnreadable\n");
-      console_reason(entry.path, error_text(result.error));
-      continue;
-    }
-    if (result.outcome == FileOutcome::kFailed) return result.status;
-    console_write("Printed\n");
-    shown_as_printed(run, entry.name);
-    if (log_run) record_printed(run, entry.name, result.timestamp);
-    restore_printer(run.printer, run.header_template, run.footer_template, run.page_map);
-    // Buffered, the restore string fails at the latest with the next file's
-    // flush; when it already failed, no further file is tried.
-    if (run.printer.failed) return report_write_failure(run);
+    if (result.status != STATUS_OK) return result.status;
   }
   return STATUS_OK;
 }
