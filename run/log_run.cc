@@ -165,7 +165,7 @@ int list_run(RunState& run) {
 bool save_log(RunState& run) {
   if (!log_needs_saving(run)) return true;
   int error = 0;
-  if (log_save(run.log, settings.log_path, SAVE_REPLACE, &error) == LOG_OK) return true;
+  if (log_save(run.log, settings.log_path, &error) == LOG_OK) return true;
   console_write_name("\n", settings.log_path, " could not be saved\n");
   console_reason(settings.log_path, error != 0 ? error_text(error) : "the log table is gone");
   return false;
