@@ -33,33 +33,27 @@ std::string program_base_name(const std::string& program_path) {
   return base;
 }
 
-int run_program(const std::vector<std::string>& args) {
-  console_write(kBanner);
-  std::string base_name = program_base_name(args[0]);
-  // The conventional help and version arguments, alone on the line, are no
-  // file pattern anyone would mean.
-  const bool alone = args.size() == 2;
-  if (alone && args[1] == "--version") return 0;
-  if (args.size() == 1 || (alone && (args[1] == "--help" || args[1] == "-h" || args[1] == "/?"))) {
-    show_usage(base_name);
-    return STATUS_OK;
-  }
+namespace {
 
-  load_defaults(base_name);
-
-  RunState run;
-  run.start_time = static_cast<int64_t>(std::time(nullptr));
-  std::string first = upper_ascii(args[1]);
+// The first argument: a list file after /F: (a list run), else the file
+// pattern, which "-" makes standard input when no file has that name.
+void read_first_argument(RunState& run, const std::string& argument) {
+  std::string first = upper_ascii(argument);
   if (first.compare(0, 3, "/F:") == 0 || first.compare(0, 3, "-F:") == 0) {
-    settings.log_path = args[1].substr(3);
+    settings.log_path = argument.substr(3);
     settings.run_flags |= RUN_LIST;
-  } else {
-    run.file_spec = args[1];
-    run.standard_input = run.file_spec == "-" && find_files(run.file_spec).empty();
-    // Standard input carries the file; an answer comes from the terminal.
-    if (run.standard_input) read_keys_from_terminal();
+    return;
   }
+  run.file_spec = argument;
+  run.standard_input = run.file_spec == "-" && find_files(run.file_spec).empty();
+  // Standard input carries the file; an answer comes from the terminal.
+  if (run.standard_input) read_keys_from_terminal();
+}
 
+// Start-up in its fixed order: the switches, the printer definition and its
+// code page, then the switches again, silently, over what the definition
+// set. STATUS_OK, or the status the run ends with.
+int start_up(RunState& run, const std::vector<std::string>& args) {
   int status = apply_switches(args);
   if (status != STATUS_OK) return status;
   status = read_printer_definition();
@@ -76,15 +70,12 @@ int run_program(const std::vector<std::string>& args) {
     console_write("\nPage layout leaves no room for text\n");
     return STATUS_NO_ROOM;
   }
+  return STATUS_OK;
+}
 
-  const bool list = (settings.run_flags & RUN_LIST) != 0;
-  const bool log = !list && (settings.run_flags & RUN_LOG) != 0;
-  if (list) {
-    status = list_run(run);
-  } else {
-    if (log) load_log(run);
-    status = search_run(run);
-  }
+// Closes the destination, then saves the log (|log|) or the list (|list|)
+// when the run's |status| allows; returns the status the run ends with.
+int end_run(RunState& run, int status, bool log, bool list) {
   if (destination_is_open(run.output) && !close_destination(run.output)) {
     if (status == STATUS_OK) {
       status = report_write_failure(run);
@@ -105,6 +96,38 @@ int run_program(const std::vector<std::string>& args) {
     if (status == STATUS_OK) status = STATUS_NOT_SAVED;
   }
   return status;
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& args) {
+  console_write(kBanner);
+  std::string base_name = program_base_name(args[0]);
+  // The conventional help and version arguments, alone on the line, are no
+  // file pattern anyone would mean.
+  const bool alone = args.size() == 2;
+  if (alone && args[1] == "--version") return STATUS_OK;
+  if (args.size() == 1 || (alone && (args[1] == "--help" || args[1] == "-h" || args[1] == "/?"))) {
+    show_usage(base_name);
+    return STATUS_OK;
+  }
+
+  load_defaults(base_name);
+  RunState run;
+  run.start_time = static_cast<int64_t>(std::time(nullptr));
+  read_first_argument(run, args[1]);
+  int status = start_up(run, args);
+  if (status != STATUS_OK) return status;
+
+  const bool list = (settings.run_flags & RUN_LIST) != 0;
+  const bool log = !list && (settings.run_flags & RUN_LOG) != 0;
+  if (list) {
+    status = list_run(run);
+  } else {
+    if (log) load_log(run);
+    status = search_run(run);
+  }
+  return end_run(run, status, log, list);
 }
 
 int search_run(RunState& run) {
