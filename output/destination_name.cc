@@ -154,19 +154,6 @@ std::unique_ptr<Destination> open_system_destination(
                                whole ? FileWriting::kWhole : FileWriting::kInPlace, reason);
 }
 
-bool open_destination(const std::string& name, PrinterStream& stream, const std::string& title,
-                      const std::string& options) {
-  std::string reason;
-  std::unique_ptr<Destination> sink =
-      open_system_destination(name, title.empty() ? name : title, options, reason);
-  if (sink == nullptr) {
-    stream.reason = reason;
-    return false;
-  }
-  attach_destination(stream, std::move(sink));
-  return true;
-}
-
 bool destination_path_identity(const std::string& name, uint64_t& device, uint64_t& inode) {
   // A device name stands for a device, which the search never finds.
   DestinationKind kind = destination_target(name).kind;

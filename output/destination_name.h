@@ -53,13 +53,6 @@ std::unique_ptr<Destination> open_system_destination(
     std::string& reason, DestinationContent content = DestinationContent::kPrinterStream,
     SpoolerPaper* paper = nullptr);
 
-// Opens |name| with open_system_destination and attaches it; |title| names a
-// spooler job (the name itself when empty), |options| are its options in
-// the spooler's own syntax. False when it cannot be opened, with the reason
-// in the stream's |reason|.
-bool open_destination(const std::string& name, PrinterStream& stream, const std::string& title = "",
-                      const std::string& options = "");
-
 // The device and inode number of the file that open_system_destination would
 // write for |name|, when that file exists already; false for a device name or
 // a name that no file has yet.

@@ -9,6 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "output/destination.h"
+#include "output/run_destination.h"
 #include "platform/platform.h"
 #include "test_support/scratch_test.h"
 

@@ -152,14 +152,3 @@ std::unique_ptr<Destination> open_pdf_rendering(const std::string& name, const s
                     : system_paper(paper_sources());
   return std::make_unique<PdfPreview>(std::move(sink), layout, paper, std::move(drawing));
 }
-
-std::unique_ptr<Destination> open_run_destination(const std::string& name, DocumentType document,
-                                                  const std::string& title,
-                                                  const std::string& options,
-                                                  PreviewLayout (*layout)(), std::string& reason) {
-  const std::string& job_title = title.empty() ? name : title;
-  if (destination_content(name, document) == DestinationContent::kPdfDocument) {
-    return open_pdf_rendering(name, job_title, options, layout(), reason);
-  }
-  return open_system_destination(name, job_title, options, reason);
-}

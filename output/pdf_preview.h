@@ -1,6 +1,5 @@
 // The PDF preview: a destination that prints the stream on a virtual printer
-// of the definition's language and sends its pages on as a PDF document; and
-// the choice, for the run's destination, between it and the stream as it is.
+// of the definition's language and sends its pages on as a PDF document.
 #ifndef VESK_OUTPUT_PDF_PREVIEW_H_
 #define VESK_OUTPUT_PDF_PREVIEW_H_
 
@@ -20,16 +19,5 @@
 std::unique_ptr<Destination> open_pdf_rendering(const std::string& name, const std::string& title,
                                                 const std::string& options,
                                                 const PreviewLayout& layout, std::string& reason);
-
-// Opens the run's destination |name| for a printer that takes |document|:
-// the stream goes as it is, or rendered as PDF pages on a virtual printer of
-// |layout()| when destination_content says a PDF document (|layout| is
-// called only then). |title| names a spooler job, the name itself when it is
-// empty; |options| are the job's options. Null, with the reason, when it
-// cannot be opened.
-std::unique_ptr<Destination> open_run_destination(const std::string& name, DocumentType document,
-                                                  const std::string& title,
-                                                  const std::string& options,
-                                                  PreviewLayout (*layout)(), std::string& reason);
 
 #endif  // VESK_OUTPUT_PDF_PREVIEW_H_

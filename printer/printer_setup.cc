@@ -8,7 +8,7 @@
 #include "base/exit_status.h"
 #include "base/measurement.h"
 #include "output/destination_name.h"
-#include "output/pdf_preview.h"
+#include "output/run_destination.h"
 #include "platform/platform.h"
 #include "platform/transcode.h"
 #include "printer/printer_choice.h"
@@ -89,25 +89,20 @@ std::string own_file_reason() {
   return same ? reason : "";
 }
 
-// Opens the run's destination onto |stream|. The reason for a failure is
-// left in the stream for the caller to report.
-bool open_destination_stream(PrinterStream& stream, const std::string& title) {
+// Opens settings.destination onto |stream|: STATUS_OK, or
+// STATUS_DESTINATION_FAILED with the reason in the stream.
+int open_run_destination(PrinterStream& stream, const std::string& title) {
   // Printing into the run's own log or list would lose both.
   std::string own = own_file_reason();
   if (!own.empty()) {
     stream.reason = own;
-    return false;
+    return STATUS_DESTINATION_FAILED;
   }
-  std::string reason;
-  std::unique_ptr<Destination> sink =
-      open_run_destination(settings.destination, printer_definition.document, title,
-                           printer_definition.options, preview_layout, reason);
-  if (sink == nullptr) {
-    stream.reason = reason;  // the run driver reports it
-    return false;
+  if (!open_destination(settings.destination, stream, title, printer_definition.options,
+                        printer_definition.document, preview_layout)) {
+    return STATUS_DESTINATION_FAILED;
   }
-  attach_destination(stream, std::move(sink));
-  return true;
+  return STATUS_OK;
 }
 
 }  // namespace
@@ -117,7 +112,10 @@ int open_printer(PrinterStream& stream, const std::string& title, CodePage& code
     const int status = choose_printer_definition(code_page);
     if (status != STATUS_OK) return status;
   }
-  if (printer_not_open && !open_destination_stream(stream, title)) return STATUS_DESTINATION_FAILED;
+  if (printer_not_open) {
+    const int status = open_run_destination(stream, title);
+    if (status != STATUS_OK) return status;
+  }
   printer_not_open = false;
 
   const PrinterDefinition& d = printer_definition;
