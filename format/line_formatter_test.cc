@@ -14,6 +14,7 @@
 #include "format/format_test_support.h"
 #include "format/page_geometry.h"
 #include "format/page_printer.h"
+#include "output/run_destination.h"
 #include "printer/printer_definition.h"
 #include "settings/settings.h"
 #include "test_support/memory_destination.h"

@@ -158,6 +158,54 @@ LineResult print_source_line(const LineLayout& layout, TextFile& source, CodePag
   return end_line(layout, line, printer);
 }
 
+// The progress of |source|, of |file_size| bytes as the search found it, with
+// its first count shown.
+Progress start_progress(const TextFile& source, uint32_t file_size) {
+  Progress progress;
+  progress.file_size = file_size;
+  progress.counts_read = source.stream;
+  progress.left = count_at(progress, source.position);
+  console_progress_count(progress.left, false);
+  return progress;
+}
+
+// For each line of the page, how many body lines follow from it on, itself
+// included: as many source lines may be formatted in one go.
+std::vector<int32_t> body_runs(const std::string& page_map, int32_t end) {
+  std::vector<int32_t> body_run(static_cast<size_t>(end) + 1, 0);
+  for (int32_t at = end - 1; at >= 0; --at) {
+    size_t line = static_cast<size_t>(at);
+    if (line < page_map.size() && page_map[line] == kMapBody)
+      body_run[line] = body_run[line + 1] + 1;
+  }
+  return body_run;
+}
+
+// The header and footer of a file, each with the place of its page number
+// ('#'), npos when it has none or is not printed.
+struct MarginTexts {
+  std::string& header;
+  std::string& footer;
+  size_t header_marker = std::string::npos;
+  size_t footer_marker = std::string::npos;
+};
+
+// Prints the page line of |role| that holds no text: the header, the footer
+// with its page number, or a blank line.
+void print_margin_line(PrinterStream& printer, char role, MarginTexts& margins,
+                       int32_t page_number) {
+  if (role == kMapHeader) {
+    if (margins.header_marker != std::string::npos)
+      fill_page_number(margins.header, margins.header_marker, page_number);
+    write_text(printer, margins.header);
+  } else if (role == kMapFooter) {
+    if (margins.footer_marker != std::string::npos)
+      fill_page_number(margins.footer, margins.footer_marker, page_number);
+    write_text(printer, margins.footer);
+  }
+  write_line_end(printer);
+}
+
 }  // namespace
 
 int print_file(TextFile& source, PrinterStream& printer, std::string& header_template,
@@ -166,10 +214,9 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
   int32_t page_number = 1;
   // With /RN the numbers match a compiler's for every file, not only the first.
   if (settings.style_flags & STYLE_NUMBERS_PER_FILE) line_formatter_state.line_counter = 1;
-  size_t header_marker = std::string::npos;
-  size_t footer_marker = std::string::npos;
-  if (settings.run_flags & RUN_HEADER) header_marker = header_template.find('#');
-  if (settings.run_flags & RUN_FOOTER) footer_marker = footer_template.find('#');
+  MarginTexts margins{header_template, footer_template};
+  if (settings.run_flags & RUN_HEADER) margins.header_marker = header_template.find('#');
+  if (settings.run_flags & RUN_FOOTER) margins.footer_marker = footer_template.find('#');
 
   // Lines are converted only with a code page.
   if (code_page != nullptr && !code_page_is_open(*code_page)) code_page = nullptr;
@@ -180,23 +227,11 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
   // refused before the run, and here it only must not loop.
   bool has_body = std::string_view(page_map).substr(0, static_cast<size_t>(end)).find(kMapBody) !=
                   std::string_view::npos;
-
-  // For each line of the page, how many body lines follow from it on, itself
-  // included: as many source lines may be formatted in one go.
-  std::vector<int32_t> body_run(static_cast<size_t>(end) + 1, 0);
-  for (int32_t at = end - 1; at >= 0; --at) {
-    size_t line = static_cast<size_t>(at);
-    if (line < page_map.size() && page_map[line] == kMapBody)
-      body_run[line] = body_run[line + 1] + 1;
-  }
+  const std::vector<int32_t> body_run = body_runs(page_map, end);
   std::array<uint64_t, 64> line_ends{};
 
   AsciiScan ascii;
-  Progress progress;
-  progress.file_size = file_size;
-  progress.counts_read = source.stream;
-  progress.left = count_at(progress, source.position);
-  console_progress_count(progress.left, false);
+  Progress progress = start_progress(source, file_size);
 
   bool more_text = has_body && bytes_left(source);
 
@@ -240,16 +275,7 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
           page_line += static_cast<int32_t>(used.lines_used - 1);
         }
       } else {
-        if (role == kMapHeader) {
-          if (header_marker != std::string::npos)
-            fill_page_number(header_template, header_marker, page_number);
-          write_text(printer, header_template);
-        } else if (role == kMapFooter) {
-          if (footer_marker != std::string::npos)
-            fill_page_number(footer_template, footer_marker, page_number);
-          write_text(printer, footer_template);
-        }
-        write_line_end(printer);
+        print_margin_line(printer, role, margins, page_number);
       }
       // The first failure is kept by the stream; the rest of the file is not tried.
       if (printer.failed) {

@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Saved byte for byte over the file, with nothing left beside it.
-  fuzz::check(log_save(run.log, path, SAVE_REPLACE) == LOG_OK);
+  fuzz::check(log_save(run.log, path) == LOG_OK);
   close_text_file(run.log_file);
   fuzz::check(fuzz::read_file(path) == joined(lines));
   size_t entries = 0;

@@ -517,12 +517,11 @@ int log_update_name(LogTable& table, LogQuery& query) {
   return LOG_OK;
 }
 
-int log_save(LogTable& table, const std::string& path, int mode, int* error_code) {
+int log_save(LogTable& table, const std::string& path, int* error_code) {
   int ignored = 0;
   int& error = error_code != nullptr ? *error_code : ignored;
   error = 0;
   if (!has_table(table)) return LOG_NO_TABLE;
-  if (mode != SAVE_REPLACE) return LOG_FILE_ERROR;
   LogChain& chain = *table.chain;
   ReplaceFile file;
   int code = replace_begin(path, file);

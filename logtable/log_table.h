@@ -15,10 +15,6 @@ enum : int {
   LOG_FILE_ERROR = 999,  // log_save could not open or write the file
 };
 
-enum : int {
-  SAVE_REPLACE = 0,  // create the file, or replace it when it exists
-};
-
 // Where an entry's text is kept.
 enum : uint8_t {
   LOG_OPEN_SLOT = 0,  // no text: the slot after the last line
@@ -96,9 +92,10 @@ int log_update_name(LogTable& table, LogQuery& query);
 // next changes.
 int log_view_name(LogTable& table, std::string_view name, std::string_view& text);
 
-// Writes every line byte for byte to |path| (atomically replacing the file).
+// Writes every line byte for byte to |path|, creating the file or
+// atomically replacing it.
 // LOG_FILE_ERROR when the file could not be written: it then stays as it was,
 // and |error_code|, when given, receives the platform's code for the reason.
-int log_save(LogTable& table, const std::string& path, int mode, int* error_code = nullptr);
+int log_save(LogTable& table, const std::string& path, int* error_code = nullptr);
 
 #endif  // VESK_LOGTABLE_LOG_TABLE_H_

@@ -378,7 +378,7 @@ TEST(LogTableTest, EveryOperationWithoutATableSaysSo) {
   EXPECT_EQ(log_update_name(none, query), LOG_NO_TABLE);
   std::string_view view;
   EXPECT_EQ(log_view_name(none, "A", view), LOG_NO_TABLE);
-  EXPECT_EQ(log_save(none, "unused.log", SAVE_REPLACE), LOG_NO_TABLE);
+  EXPECT_EQ(log_save(none, "unused.log"), LOG_NO_TABLE);
   EXPECT_EQ(log_head(none), nullptr);
   EXPECT_EQ(log_tail(none), nullptr);
   EXPECT_EQ(none.entry, nullptr);
@@ -396,21 +396,21 @@ TEST_F(LogSaveTest, WritesTheTextsByteForByteAndNothingMore) {
   std::string expected;
   for (const std::string& line : lines) expected += line;
   LogTable table = table_of(lines);
-  EXPECT_EQ(log_save(table, path, SAVE_REPLACE), LOG_OK);
+  EXPECT_EQ(log_save(table, path), LOG_OK);
   EXPECT_EQ(read(path), expected);
   for (LogEntry* entry = log_head(table); entry != nullptr; entry = log_next(table, entry)) {
     EXPECT_EQ(entry->status, 0);
   }
 
   // Saving again adds nothing: the file does not grow by itself.
-  EXPECT_EQ(log_save(table, path, SAVE_REPLACE), LOG_OK);
+  EXPECT_EQ(log_save(table, path), LOG_OK);
   EXPECT_EQ(read(path), expected);
 }
 
 TEST_F(LogSaveTest, EmptyTableSavesAnEmptyFile) {
   const std::string path = (dir_ / "empty.log").string();
   LogTable table = log_new();
-  EXPECT_EQ(log_save(table, path, SAVE_REPLACE), LOG_OK);
+  EXPECT_EQ(log_save(table, path), LOG_OK);
   ASSERT_TRUE(fs::exists(path));
   EXPECT_EQ(fs::file_size(path), 0u);
   EXPECT_EQ(table.entry->status, 0);
@@ -429,7 +429,7 @@ TEST_F(LogSaveTest, LongTableIsWrittenWhole) {
   }
   ASSERT_GT(expected.size(), 4u * 64 * 1024);
   int error = -1;
-  EXPECT_EQ(log_save(table, path, SAVE_REPLACE, &error), LOG_OK);
+  EXPECT_EQ(log_save(table, path, &error), LOG_OK);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(read(path), expected);
 }
@@ -437,7 +437,7 @@ TEST_F(LogSaveTest, LongTableIsWrittenWhole) {
 TEST_F(LogSaveTest, MissingDirectoryFailsWithTheCodeInTheFirstEntry) {
   const fs::path path = dir_ / "missing" / "run.log";
   LogTable table = table_of({"A.C 01\n", "B.C 02\n"});
-  EXPECT_EQ(log_save(table, path.string(), SAVE_REPLACE), LOG_FILE_ERROR);
+  EXPECT_EQ(log_save(table, path.string()), LOG_FILE_ERROR);
   LogEntry* first = log_head(table);
   EXPECT_NE(first->status, 0);
   EXPECT_EQ(log_next(table, first)->status, 0);  // nothing else was tried
@@ -451,7 +451,7 @@ TEST_F(LogSaveTest, FailedSaveLeavesTheOldFileWhole) {
   write(path / "inside", "old");
   LogTable table = table_of({"A.C 01\n"});
   int error = 0;
-  EXPECT_EQ(log_save(table, path.string(), SAVE_REPLACE, &error), LOG_FILE_ERROR);
+  EXPECT_EQ(log_save(table, path.string(), &error), LOG_FILE_ERROR);
   EXPECT_EQ(error, EISDIR);  // the reason goes back to the caller
   EXPECT_TRUE(fs::is_directory(path));
   EXPECT_EQ(read(path / "inside"), "old");
@@ -466,7 +466,7 @@ TEST_F(LogSaveTest, FileThatMayNotBeWrittenKeepsItsContent) {
   ASSERT_TRUE(read_only.ok());
   ASSERT_FALSE(std::ofstream(locked, std::ios::app));
   LogTable table = table_of({"A.C 01\n"});
-  EXPECT_EQ(log_save(table, locked.string(), SAVE_REPLACE), LOG_FILE_ERROR);
+  EXPECT_EQ(log_save(table, locked.string()), LOG_FILE_ERROR);
   EXPECT_NE(log_head(table)->status, 0);
   EXPECT_EQ(read(locked), "old\n");
 }
@@ -518,7 +518,7 @@ TEST_F(LogSaveTest, LinesOfAnyLengthAndByteKeepTheirPlaceAndBytes) {
     EXPECT_EQ(found.line, replacement);
 
     const std::string path = (dir_ / "odd.log").string();
-    ASSERT_EQ(log_save(table, path, SAVE_REPLACE), LOG_OK);
+    ASSERT_EQ(log_save(table, path), LOG_OK);
     std::string saved;
     for (const std::string& text : expected) saved += text;
     EXPECT_EQ(read(path), saved) << replacement.size();

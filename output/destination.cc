@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "output/destination_name.h"
-
 namespace {
 
 // The buffer starts small and doubles up to its full size as the output
@@ -74,19 +72,6 @@ void attach_destination(PrinterStream& stream, std::unique_ptr<Destination> sink
   stream.failed = false;
   stream.confirmed_at_close = stream.sink->confirms_at_close();
   stream.reason.clear();
-}
-
-bool open_destination(const std::string& name, PrinterStream& stream, const std::string& title,
-                      const std::string& options) {
-  std::string reason;
-  std::unique_ptr<Destination> sink =
-      open_system_destination(name, title.empty() ? name : title, options, reason);
-  if (sink == nullptr) {
-    stream.reason = reason;
-    return false;
-  }
-  attach_destination(stream, std::move(sink));
-  return true;
 }
 
 bool destination_is_open(const PrinterStream& stream) { return stream.sink != nullptr; }

@@ -68,13 +68,6 @@ struct PrinterStream {
 // Makes |sink| the destination of |stream|, with an empty buffer.
 void attach_destination(PrinterStream& stream, std::unique_ptr<Destination> sink);
 
-// Opens |name| with open_system_destination and attaches it; |title| names a
-// spooler job (the name itself when empty), |options| are its options in
-// the spooler's own syntax. False when it cannot be opened, with the reason
-// in the stream's |reason|.
-bool open_destination(const std::string& name, PrinterStream& stream, const std::string& title = "",
-                      const std::string& options = "");
-
 bool destination_is_open(const PrinterStream& stream);
 
 // How a printed line ends, and how every line feed written as text goes out.

@@ -36,26 +36,43 @@ const char* device_for(const std::string& key) {
   return nullptr;
 }
 
+// Why a PDF document does not go to a device.
+constexpr char kNoDocumentDevice[] =
+    "a printer that takes PDF documents is never written as a device";
+
 // A parallel port: the spooler's default queue for the first one when a
 // spooler answers and has one; otherwise the parallel device, otherwise the
-// USB printer device of the same number.
+// USB printer device of the same number. A PDF document goes to the
+// spooler's queue alone.
 std::unique_ptr<Destination> open_parallel_port(const std::string& name, int port,
                                                 const std::string& title,
-                                                const std::string& options, std::string& reason) {
+                                                const std::string& options,
+                                                DestinationContent content, SpoolerPaper* paper,
+                                                std::string& reason) {
+  const bool document = content == DestinationContent::kPdfDocument;
+  if (document && port != 0) {
+    reason = kNoDocumentDevice;
+    return nullptr;
+  }
   std::string spooler;
   if (port == 0) {
     bool fall_back = false;
-    std::unique_ptr<Destination> job = open_spooler_destination(
-        name, "", title, options, SpoolerDocument::kRaw, nullptr, reason, fall_back);
+    std::unique_ptr<Destination> job =
+        open_spooler_destination(name, "", title, options, content, paper, reason, fall_back);
     if (!fall_back) return job;
+    if (document) {
+      reason = "a printer that takes PDF documents prints through the print spooler: " + reason;
+      return nullptr;
+    }
     spooler = reason + "; ";
   }
   const std::string parallel = "/dev/lp" + std::to_string(port);
   const std::string usb = "/dev/usb/lp" + std::to_string(port);
-  std::unique_ptr<Destination> device = open_file_destination(name, parallel, true, false, reason);
+  std::unique_ptr<Destination> device =
+      open_file_destination(name, parallel, FileWriting::kDevice, reason);
   if (device != nullptr) return device;
   const std::string parallel_reason = parallel + ": " + reason;
-  device = open_file_destination(name, usb, true, false, reason);
+  device = open_file_destination(name, usb, FileWriting::kDevice, reason);
   if (device != nullptr) return device;
   // Every place tried, each with its own reason.
   reason = spooler + parallel_reason + "; " + usb + ": " + reason;
@@ -96,64 +113,45 @@ DestinationTarget destination_target(const std::string& name) {
   return target;
 }
 
-std::unique_ptr<Destination> open_system_destination(const std::string& name,
-                                                     const std::string& title,
-                                                     const std::string& options,
-                                                     std::string& reason) {
-  DestinationTarget target = destination_target(name);
+DestinationContent destination_content(const std::string& name, DocumentType document) {
+  if (document == DOCUMENT_PDF || destination_target(name).kind == DestinationKind::kPdfPreview) {
+    return DestinationContent::kPdfDocument;
+  }
+  return DestinationContent::kPrinterStream;
+}
+
+std::unique_ptr<Destination> open_system_destination(
+    const std::string& name, const std::string& title, const std::string& options,
+    std::string& reason, DestinationContent content, SpoolerPaper* paper) {
+  const DestinationTarget target = destination_target(name);
+  const bool document = content == DestinationContent::kPdfDocument;
+  if (paper != nullptr) *paper = SpoolerPaper{};
+  // Only a job that holds a PDF document asks for its queue's paper.
+  SpoolerPaper* queue_paper = document ? paper : nullptr;
   switch (target.kind) {
     case DestinationKind::kSpooler: {
       bool fall_back = false;
-      return open_spooler_destination(name, target.where, title, options, SpoolerDocument::kRaw,
-                                      nullptr, reason, fall_back);
+      return open_spooler_destination(name, target.where, title, options, content, queue_paper,
+                                      reason, fall_back);
     }
     case DestinationKind::kSocket:
       return open_socket_destination(name, target.where, reason);
     case DestinationKind::kParallelPort:
-      return open_parallel_port(name, target.port, title, options, reason);
+      return open_parallel_port(name, target.port, title, options, content, queue_paper, reason);
     case DestinationKind::kDevice:
-      return open_file_destination(name, target.where, true, false, reason);
-    case DestinationKind::kPdfPreview:
-      // A preview is written whole.
-      return open_file_destination(name, target.where, false, true, reason);
-    case DestinationKind::kFile:
-      break;
-  }
-  return open_file_destination(name, target.where, false, false, reason);
-}
-
-std::unique_ptr<Destination> open_document_destination(const std::string& name,
-                                                       const std::string& title,
-                                                       const std::string& options,
-                                                       SpoolerPaper& paper, std::string& reason) {
-  DestinationTarget target = destination_target(name);
-  bool fall_back = false;
-  paper = SpoolerPaper{};
-  switch (target.kind) {
-    case DestinationKind::kSpooler:
-      return open_spooler_destination(name, target.where, title, options, SpoolerDocument::kPdf,
-                                      &paper, reason, fall_back);
-    case DestinationKind::kSocket:
-      return open_socket_destination(name, target.where, reason);
-    case DestinationKind::kParallelPort:
-      if (target.port == 0) {
-        std::unique_ptr<Destination> job = open_spooler_destination(
-            name, "", title, options, SpoolerDocument::kPdf, &paper, reason, fall_back);
-        if (job != nullptr || !fall_back) return job;
-        reason = "a printer that takes PDF documents prints through the print spooler: " + reason;
+      if (document) {
+        reason = kNoDocumentDevice;
         return nullptr;
       }
-      reason = "a printer that takes PDF documents is never written as a device";
-      return nullptr;
-    case DestinationKind::kDevice:
-      reason = "a printer that takes PDF documents is never written as a device";
-      return nullptr;
+      return open_file_destination(name, target.where, FileWriting::kDevice, reason);
     case DestinationKind::kPdfPreview:
     case DestinationKind::kFile:
       break;
   }
-  // A document is written whole, as a preview is.
-  return open_file_destination(name, target.where, false, true, reason);
+  // A document, and a preview, is written whole.
+  const bool whole = document || target.kind == DestinationKind::kPdfPreview;
+  return open_file_destination(name, target.where,
+                               whole ? FileWriting::kWhole : FileWriting::kInPlace, reason);
 }
 
 bool destination_path_identity(const std::string& name, uint64_t& device, uint64_t& inode) {

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "output/destination.h"
+#include "output/destination_kinds.h"
 #include "platform/spooler.h"
+#include "preview/printer_language.h"
 
 enum class DestinationKind {
   kFile,          // an ordinary path
@@ -32,27 +34,24 @@ struct DestinationTarget {
 // without a trailing colon; the prefixes "CUPS:" and "socket://" in any case.
 DestinationTarget destination_target(const std::string& name);
 
-// Opens the destination that |name| stands for; a PDF preview's name opens
-// the file alone (the preview itself is opened with open_pdf_preview).
-// |title| names a spooler job and |options| are its options in the
-// spooler's own syntax; other destinations have no use for them. Null when
-// it cannot be opened, with the system's or the spooler's reason in |reason|.
-std::unique_ptr<Destination> open_system_destination(const std::string& name,
-                                                     const std::string& title,
-                                                     const std::string& options,
-                                                     std::string& reason);
+// What the run sends to |name| for a printer that takes |document|: a PDF
+// document to a preview's name, and to every name when the printer takes
+// PDF documents; else the printer's own bytes.
+DestinationContent destination_content(const std::string& name, DocumentType document);
 
-// Opens the destination that |name| stands for, for a printer that takes PDF
-// documents: a spooler queue gets a PDF job (PRN and LPT1 the spooler's
-// queue, never a device), a network printer or a file the PDF as it is; no
-// other device is ever written. |title| and |options| are for a spooler
-// job, as open_system_destination has them; |paper| is the default paper of
-// the job's queue (0 by 0 when the queue names none, or for any other
-// destination). Null when it cannot be opened, with the reason in |reason|.
-std::unique_ptr<Destination> open_document_destination(const std::string& name,
-                                                       const std::string& title,
-                                                       const std::string& options,
-                                                       SpoolerPaper& paper, std::string& reason);
+// Opens the destination that |name| stands for, for |content|. A file is
+// written whole when it gets a PDF document or has a preview's name. For a
+// PDF document, a spooler queue gets a PDF job (PRN and LPT1 the spooler's
+// queue, never a device) and no other device is ever written. |title| names
+// a spooler job and |options| are its options in the spooler's own syntax;
+// other destinations have no use for them. With |paper|, a spooler's job of
+// a PDF document puts its queue's default paper there (0 by 0 when the queue
+// names none, or for any other destination). Null when it cannot be opened,
+// with the system's or the spooler's reason in |reason|.
+std::unique_ptr<Destination> open_system_destination(
+    const std::string& name, const std::string& title, const std::string& options,
+    std::string& reason, DestinationContent content = DestinationContent::kPrinterStream,
+    SpoolerPaper* paper = nullptr);
 
 // The device and inode number of the file that open_system_destination would
 // write for |name|, when that file exists already; false for a device name or

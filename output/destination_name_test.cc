@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "output/destination.h"
+#include "output/run_destination.h"
 #include "platform/platform.h"
 #include "test_support/scratch_test.h"
 
@@ -44,6 +46,35 @@ TEST(DestinationName, EachNameStandsForOneKind) {
     EXPECT_EQ(target.kind, c.kind) << c.name;
     EXPECT_EQ(target.where, c.where) << c.name;
     EXPECT_EQ(target.port, c.port) << c.name;
+  }
+}
+
+// A preview's name gets a PDF document, and so does every name when the
+// printer takes PDF documents; a queue or a network printer whose name ends
+// in .pdf is no preview.
+TEST(DestinationName, APreviewsNameAndAPdfPrinterGetAPdfDocument) {
+  struct Case {
+    const char* name;
+    DocumentType document;
+    DestinationContent content;
+  };
+  const Case cases[] = {
+      {"listing.pdf", DOCUMENT_STREAM, DestinationContent::kPdfDocument},
+      {"out/LISTING.Pdf", DOCUMENT_STREAM, DestinationContent::kPdfDocument},
+      {".pdf", DOCUMENT_STREAM, DestinationContent::kPdfDocument},
+      {"pdf", DOCUMENT_STREAM, DestinationContent::kPrinterStream},
+      {"listing.pdf.prn", DOCUMENT_STREAM, DestinationContent::kPrinterStream},
+      {"listing_pdf", DOCUMENT_STREAM, DestinationContent::kPrinterStream},
+      {"PRN", DOCUMENT_STREAM, DestinationContent::kPrinterStream},
+      {"CUPS:office.pdf", DOCUMENT_STREAM, DestinationContent::kPrinterStream},
+      {"socket://host/x.pdf", DOCUMENT_STREAM, DestinationContent::kPrinterStream},
+      {"PRN", DOCUMENT_PDF, DestinationContent::kPdfDocument},
+      {"out.prn", DOCUMENT_PDF, DestinationContent::kPdfDocument},
+      {"CUPS:office", DOCUMENT_PDF, DestinationContent::kPdfDocument},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(destination_content(c.name, c.document), c.content)
+        << c.name << " " << static_cast<int>(c.document);
   }
 }
 
@@ -131,6 +162,45 @@ TEST_F(DestinationTest, DeviceNamesOpenDevicesAndCreateNoFile) {
     ASSERT_TRUE(open_destination(name, destination)) << name;
     close_destination(destination);
     EXPECT_TRUE(std::filesystem::exists(name)) << name;
+  }
+}
+
+// A PDF document never goes to a device: not to one of this system, nor to
+// a parallel port's device.
+TEST_F(DestinationTest, APdfDocumentGoesToNoDevice) {
+  for (const char* name : {"NUL", "con:", "COM1", "LPT2", "lpt3:"}) {
+    std::string reason;
+    EXPECT_EQ(open_system_destination(name, "t", "", reason, DestinationContent::kPdfDocument),
+              nullptr)
+        << name;
+    EXPECT_EQ(reason, "a printer that takes PDF documents is never written as a device") << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(root_));
+}
+
+// A file that gets a PDF document, or has a preview's name, is replaced only
+// by a complete document with something in it; any other file is written as
+// the bytes come.
+TEST_F(DestinationTest, AFileIsWrittenWholeForADocumentOrAPreview) {
+  struct Case {
+    const char* name;
+    DestinationContent content;
+    const char* after;  // the file once the destination is finished with nothing written
+  };
+  const Case cases[] = {
+      {"doc.prn", DestinationContent::kPdfDocument, "old"},
+      {"view.pdf", DestinationContent::kPrinterStream, "old"},
+      {"view.PDF", DestinationContent::kPdfDocument, "old"},
+      {"plain.prn", DestinationContent::kPrinterStream, ""},
+  };
+  for (const Case& c : cases) {
+    write(c.name, "old");
+    std::string reason;
+    std::unique_ptr<Destination> sink =
+        open_system_destination((dir_ / c.name).string(), "t", "", reason, c.content);
+    ASSERT_NE(sink, nullptr) << c.name << ": " << reason;
+    EXPECT_TRUE(sink->finish()) << c.name << ": " << sink->reason;
+    EXPECT_EQ(read(c.name), c.after) << c.name;
   }
 }
 

@@ -31,9 +31,9 @@ class FileDestination : public Destination {
 }  // namespace
 
 std::unique_ptr<Destination> open_file_destination(const std::string& name, const std::string& path,
-                                                   bool device, bool written_whole,
-                                                   std::string& reason) {
-  OutputFileHandle file = open_output_file(name, path, device, written_whole, reason);
+                                                   FileWriting writing, std::string& reason) {
+  OutputFileHandle file = open_output_file(name, path, writing == FileWriting::kDevice,
+                                           writing == FileWriting::kWhole, reason);
   if (file == nullptr) return nullptr;
   return std::make_unique<FileDestination>(std::move(file));
 }

@@ -24,7 +24,7 @@ class PdfPreview : public Destination {
   PdfPreview(std::unique_ptr<Destination> file, const PreviewLayout& layout, const Paper& paper,
              PdfDrawingHandle drawing)
       : file_(std::move(file)), drawing_(std::move(drawing)), paper_(paper) {
-    reset_virtual_printer(printer_, layout);
+    reset_virtual_printer(virtual_printer_, layout);
     begin_pdf(*drawing_, paper.width, paper.length, &PdfPreview::take_output, this);
   }
 
@@ -33,22 +33,22 @@ class PdfPreview : public Destination {
 
   bool write(std::string_view bytes) override {
     while (!bytes.empty()) {
-      size_t taken = feed_virtual_printer(printer_, bytes);
+      size_t taken = feed_virtual_printer(virtual_printer_, bytes);
       bytes.remove_prefix(taken);
-      if (page_ready(printer_) && sheets_ >= kMostSheets) {
+      if (page_ready(virtual_printer_) && sheets_ >= kMostSheets) {
         // Past the most sheets, the pages are printed over one another on
         // the last: every character stays in the text, and the memory that
         // each sheet of the file takes stops growing with the input.
-        keep_printing_on_page(printer_);
+        keep_printing_on_page(virtual_printer_);
       }
-      if (page_ready(printer_)) {
+      if (page_ready(virtual_printer_)) {
         if (!emit_page()) return false;
-        start_next_page(printer_);
-      } else if (printed_page(printer_).full) {
+        start_next_page(virtual_printer_);
+      } else if (printed_page(virtual_printer_).full) {
         // What the page holds goes on a sheet of its own; the page goes on
         // on the next.
         if (!emit_page()) return false;
-        clear_page_content(printed_page(printer_));
+        clear_page_content(printed_page(virtual_printer_));
       }
     }
     return true;
@@ -58,7 +58,7 @@ class PdfPreview : public Destination {
 
   bool finish() override {
     bool ok = true;
-    if (last_page_pending(printer_)) ok = emit_page();
+    if (last_page_pending(virtual_printer_)) ok = emit_page();
     if (!printed_) {
       // Nothing printed: no sheet is made and nothing is sent or written.
       drop_pdf(*drawing_);
@@ -119,7 +119,7 @@ class PdfPreview : public Destination {
 
   // Draws the printer's page and closes it as a page of the PDF.
   bool emit_page() {
-    const PrintedPage& page = printed_page(printer_);
+    const PrintedPage& page = printed_page(virtual_printer_);
     draw_pdf_page(*drawing_, page, sheet_on_paper(preview_sheet(page), paper_));
     ++sheets_;
     if (page.inked) printed_ = true;
@@ -129,7 +129,7 @@ class PdfPreview : public Destination {
   std::unique_ptr<Destination> file_;
   PdfDrawingHandle drawing_;
   Paper paper_;  // the paper in the printer's tray
-  VirtualPrinter printer_;
+  VirtualPrinter virtual_printer_;
   std::string output_;
   bool write_failed_ = false;
   size_t sheets_ = 0;
@@ -138,42 +138,17 @@ class PdfPreview : public Destination {
 
 }  // namespace
 
-bool names_pdf_preview(const std::string& name) {
-  return destination_target(name).kind == DestinationKind::kPdfPreview;
-}
-
-namespace {
-
-// The fonts first, so that nothing is created when they are missing; then
-// what the PDF goes to, opened by |open_sink|, which tells the default paper
-// of a spooler's queue; without one the paper is the system's.
-template <typename OpenSink>
-std::unique_ptr<Destination> open_rendering(const PreviewLayout& layout, std::string& reason,
-                                            OpenSink open_sink) {
+std::unique_ptr<Destination> open_pdf_rendering(const std::string& name, const std::string& title,
+                                                const std::string& options,
+                                                const PreviewLayout& layout, std::string& reason) {
   PdfDrawingHandle drawing = open_pdf_drawing(reason);
   if (drawing == nullptr) return nullptr;
   SpoolerPaper queue_paper;
-  std::unique_ptr<Destination> sink = open_sink(queue_paper);
+  std::unique_ptr<Destination> sink = open_system_destination(
+      name, title, options, reason, DestinationContent::kPdfDocument, &queue_paper);
   if (sink == nullptr) return nullptr;
   Paper paper = queue_paper.width > 0 && queue_paper.length > 0
                     ? paper_of_media(queue_paper.width, queue_paper.length)
                     : system_paper(paper_sources());
   return std::make_unique<PdfPreview>(std::move(sink), layout, paper, std::move(drawing));
-}
-
-}  // namespace
-
-std::unique_ptr<Destination> open_pdf_preview(const std::string& path, const PreviewLayout& layout,
-                                              std::string& reason) {
-  return open_rendering(layout, reason, [&](SpoolerPaper&) {
-    return open_system_destination(path, path, "", reason);
-  });
-}
-
-std::unique_ptr<Destination> open_pdf_document(const std::string& name, const std::string& title,
-                                               const std::string& options,
-                                               const PreviewLayout& layout, std::string& reason) {
-  return open_rendering(layout, reason, [&](SpoolerPaper& paper) {
-    return open_document_destination(name, title, options, paper, reason);
-  });
 }

@@ -10,16 +10,6 @@
 
 namespace {
 
-TEST(PdfPreview, NamesEndingInPdfInAnyCase) {
-  EXPECT_TRUE(names_pdf_preview("listing.pdf"));
-  EXPECT_TRUE(names_pdf_preview("out/LISTING.Pdf"));
-  EXPECT_TRUE(names_pdf_preview(".pdf"));
-  EXPECT_FALSE(names_pdf_preview("pdf"));
-  EXPECT_FALSE(names_pdf_preview("listing.pdf.prn"));
-  EXPECT_FALSE(names_pdf_preview("listing_pdf"));
-  EXPECT_FALSE(names_pdf_preview("PRN"));
-}
-
 using PdfPreviewFile = ScratchTest;
 
 std::string pages_of_text(int pages) {
@@ -33,7 +23,8 @@ std::string pages_of_text(int pages) {
 TEST_F(PdfPreviewFile, WritesACompletePdfInPieces) {
   std::string reason;
   std::string path = (dir_ / "out.pdf").string();
-  std::unique_ptr<Destination> preview = open_pdf_preview(path, PreviewLayout{}, reason);
+  std::unique_ptr<Destination> preview =
+      open_pdf_rendering(path, path, "", PreviewLayout{}, reason);
   ASSERT_NE(preview, nullptr) << reason;
   std::string stream = pages_of_text(3);
   for (size_t at = 0; at < stream.size(); at += 1000) {
@@ -50,7 +41,8 @@ TEST_F(PdfPreviewFile, WritesACompletePdfInPieces) {
 
 TEST_F(PdfPreviewFile, AFileThatRefusesBytesIsAFailureWithTheSystemsReason) {
   std::string reason;
-  std::unique_ptr<Destination> preview = open_pdf_preview("/dev/full", PreviewLayout{}, reason);
+  std::unique_ptr<Destination> preview =
+      open_pdf_rendering("/dev/full", "t", "", PreviewLayout{}, reason);
   ASSERT_NE(preview, nullptr) << reason;
   bool ok = preview->write(pages_of_text(40));
   ok = preview->finish() && ok;
@@ -61,7 +53,7 @@ TEST_F(PdfPreviewFile, AFileThatRefusesBytesIsAFailureWithTheSystemsReason) {
 TEST_F(PdfPreviewFile, ADirectoryThatDoesNotExistCannotBeOpened) {
   std::string reason;
   std::string path = (dir_ / "missing" / "out.pdf").string();
-  EXPECT_EQ(open_pdf_preview(path, PreviewLayout{}, reason), nullptr);
+  EXPECT_EQ(open_pdf_rendering(path, path, "", PreviewLayout{}, reason), nullptr);
   EXPECT_EQ(reason, "No such file or directory");
 }
 

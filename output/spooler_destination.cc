@@ -7,12 +7,12 @@
 #include "output/destination_kinds.h"
 #include "platform/spooler.h"
 
-std::unique_ptr<Destination> open_spooler_destination(const std::string& name,
-                                                      const std::string& queue,
-                                                      const std::string& title,
-                                                      const std::string& options,
-                                                      SpoolerDocument document, SpoolerPaper* paper,
-                                                      std::string& reason, bool& fall_back) {
+std::unique_ptr<Destination> open_spooler_destination(
+    const std::string& name, const std::string& queue, const std::string& title,
+    const std::string& options, DestinationContent content, SpoolerPaper* paper,
+    std::string& reason, bool& fall_back) {
+  const SpoolerDocument document =
+      content == DestinationContent::kPdfDocument ? SpoolerDocument::kPdf : SpoolerDocument::kRaw;
   SpoolerJobHandle job =
       start_spooler_job(name, queue, title, options, document, paper, reason, fall_back);
   if (job == nullptr) return nullptr;

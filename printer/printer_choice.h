@@ -77,8 +77,9 @@ std::string usb_printer_device_id(const std::string& device,
 
 // For a chooser: asks what printer the destination holds, reads the
 // definition that printers.tab gives for it, says on standard error what was
-// chosen and opens the definition's code page into |code_page|. Returns 0,
-// or 4 when the table or the chosen definition cannot be read.
+// chosen and opens the definition's code page into |code_page|. Returns
+// STATUS_OK, or STATUS_FILE_NOT_OPENED when the table or the chosen
+// definition cannot be read.
 int choose_printer_definition(CodePage& code_page);
 
 #endif  // VESK_PRINTER_PRINTER_CHOICE_H_

@@ -63,14 +63,15 @@ extern PrinterDefinition printer_definition;
 
 // Reads settings.definition_path (or the same name found along PATH) into
 // printer_definition; a "Destination" line sets settings.destination. Of a
-// chooser (a file with the line AUTO) only that line counts. Returns 0, or 4
-// after printing "\nPrinter definition file %s could not be opened\n".
+// chooser (a file with the line AUTO) only that line counts. Returns
+// STATUS_OK, or STATUS_FILE_NOT_OPENED after printing "\nPrinter definition
+// file %s could not be opened\n".
 int read_printer_definition();
 
 // Reads the definition |name| that a chooser chose, found as
 // read_printer_definition finds its file, into printer_definition. Its
-// "Destination" line and an AUTO line are passed over. Returns 0 or 4, with
-// the messages of read_printer_definition.
+// "Destination" line and an AUTO line are passed over. Returns STATUS_OK or
+// STATUS_FILE_NOT_OPENED, with the messages of read_printer_definition.
 int read_chosen_definition(const std::string& name);
 
 // Opens |name| as a definition file is found: as given, else along PATH and
@@ -79,8 +80,8 @@ int read_chosen_definition(const std::string& name);
 bool open_definition_file(const std::string& name, TextFile& file);
 
 // Opens the conversion to printer_definition.code_page into |code_page|;
-// without a CODEPAGE line |code_page| stays closed. Returns 0, or 4 after
-// printing "\nUnknown code page %s in printer definition file\n" when the
+// without a CODEPAGE line |code_page| stays closed. Returns STATUS_OK, or
+// STATUS_FILE_NOT_OPENED after printing "\nUnknown code page %s in printer definition file\n" when the
 // system knows no character set of that name, or one that is not a
 // single-byte code page keeping ASCII, or UTF-8 for a printer that takes
 // neither documents nor plain text (its reason then on standard error).

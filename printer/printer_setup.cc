@@ -8,7 +8,7 @@
 #include "base/exit_status.h"
 #include "base/measurement.h"
 #include "output/destination_name.h"
-#include "output/pdf_preview.h"
+#include "output/run_destination.h"
 #include "platform/platform.h"
 #include "platform/transcode.h"
 #include "printer/printer_choice.h"
@@ -20,8 +20,8 @@ bool printer_not_open = true;
 namespace {
 
 // An empty control string sends nothing.
-void send(PrinterStream& printer, const std::string& control) {
-  if (!control.empty()) write_text(printer, control);
+void send(PrinterStream& stream, const std::string& control) {
+  if (!control.empty()) write_text(stream, control);
 }
 
 // The control string that selects |pitch|; none for a pitch the printer
@@ -89,61 +89,52 @@ std::string own_file_reason() {
   return same ? reason : "";
 }
 
-// Opens the run's destination: a name that ends in .pdf is a preview, and a
-// printer that takes PDF documents gets the stream rendered as one. The
-// reason for a failure is left in the stream for the caller to report.
-bool open_run_destination(PrinterStream& printer, const std::string& title) {
+// Opens settings.destination onto |stream|: STATUS_OK, or
+// STATUS_DESTINATION_FAILED with the reason in the stream.
+int open_run_destination(PrinterStream& stream, const std::string& title) {
   // Printing into the run's own log or list would lose both.
   std::string own = own_file_reason();
   if (!own.empty()) {
-    printer.reason = own;
-    return false;
+    stream.reason = own;
+    return STATUS_DESTINATION_FAILED;
   }
-  const bool document = printer_definition.document == DOCUMENT_PDF;
-  if (!document && !names_pdf_preview(settings.destination)) {
-    return open_destination(settings.destination, printer, title, printer_definition.options);
+  if (!open_destination(settings.destination, stream, title, printer_definition.options,
+                        printer_definition.document, preview_layout)) {
+    return STATUS_DESTINATION_FAILED;
   }
-  std::string reason;
-  std::unique_ptr<Destination> sink =
-      document
-          ? open_pdf_document(settings.destination, title.empty() ? settings.destination : title,
-                              printer_definition.options, preview_layout(), reason)
-          : open_pdf_preview(settings.destination, preview_layout(), reason);
-  if (sink == nullptr) {
-    printer.reason = reason;  // the run driver reports it
-    return false;
-  }
-  attach_destination(printer, std::move(sink));
-  return true;
+  return STATUS_OK;
 }
 
 }  // namespace
 
-int open_printer(PrinterStream& printer, const std::string& title, CodePage& code_page) {
+int open_printer(PrinterStream& stream, const std::string& title, CodePage& code_page) {
   if (printer_not_open && printer_definition.chooser) {
     const int status = choose_printer_definition(code_page);
     if (status != STATUS_OK) return status;
   }
-  if (printer_not_open && !open_run_destination(printer, title)) return STATUS_DESTINATION_FAILED;
+  if (printer_not_open) {
+    const int status = open_run_destination(stream, title);
+    if (status != STATUS_OK) return status;
+  }
   printer_not_open = false;
 
   const PrinterDefinition& d = printer_definition;
-  send(printer, d.init);
-  if (settings.lines_per_inch == 6) send(printer, d.lpi_6);
-  if (settings.lines_per_inch == 8) send(printer, d.lpi_8);
+  send(stream, d.init);
+  if (settings.lines_per_inch == 6) send(stream, d.lpi_6);
+  if (settings.lines_per_inch == 8) send(stream, d.lpi_8);
   if (settings.font_number >= 1 && settings.font_number <= 9) {
-    send(printer, d.nlq);
-    send(printer, d.font[settings.font_number - 1]);
+    send(stream, d.nlq);
+    send(stream, d.font[settings.font_number - 1]);
   }
-  if (const std::string* pitch = pitch_string(settings.pitch)) send(printer, *pitch);
-  if (settings.style_flags & STYLE_COMPRESSED) send(printer, d.compressed_on);
-  if (settings.style_flags & STYLE_DOUBLE_STRIKE) send(printer, d.double_strike_on);
+  if (const std::string* pitch = pitch_string(settings.pitch)) send(stream, *pitch);
+  if (settings.style_flags & STYLE_COMPRESSED) send(stream, d.compressed_on);
+  if (settings.style_flags & STYLE_DOUBLE_STRIKE) send(stream, d.double_strike_on);
   return STATUS_OK;
 }
 
-void restore_printer(PrinterStream& printer, std::string& header_template,
+void restore_printer(PrinterStream& stream, std::string& header_template,
                      std::string& footer_template, std::string& page_map) {
-  send(printer, printer_definition.restore);
+  send(stream, printer_definition.restore);
   release(header_template);
   release(footer_template);
   release(page_map);

@@ -163,28 +163,17 @@ int list_run(RunState& run) {
     if (found.empty()) {
       console_write("Missing\n");
     } else {
+      // A file that is not printed (it fails the time test, is the
+      // destination, or cannot be opened under the name the list gives)
+      // keeps its line's old time.
       const FoundFile& entry = found.front();
       FileResult result =
-          print_one(run, {fields.name, fields.name, file_time(entry.date_word, entry.time_word),
-                          stored_time, entry.size});
-      if (result.outcome == FileOutcome::kSkipped) {
-        // A file that fails the time test, or is the destination: the line
-        // keeps its old time.
-        console_write("Skipped\n");
-      } else if (result.outcome == FileOutcome::kUnreadable) {
-        // Found by the search but not openable under the name the list
-        // gives (a name with wildcards, say): the line keeps its old time.
-        console_write("Unreadable\n");
-        console_reason(fields.name, error_text(result.error));
-      } else if (result.outcome == FileOutcome::kFailed) {
-        return result.status;
-      } else {
-        // The list run sends no restore string after a file.
-        run.header_template.clear();
-        run.footer_template.clear();
-        run.page_map.clear();
-        console_write("Printed\n");
-        shown_as_printed(run, fields.name);
+          print_one(run,
+                    {fields.name, fields.name, file_time(entry.date_word, entry.time_word),
+                     stored_time, entry.size},
+                    kListStep);
+      if (result.status != STATUS_OK) return result.status;
+      if (result.outcome == FileOutcome::kPrinted) {
         new_line = fields.name + " " + result.timestamp + line_end;
       }
     }
@@ -199,7 +188,7 @@ int list_run(RunState& run) {
 bool save_log(RunState& run) {
   if (!log_needs_saving(run)) return true;
   int error = 0;
-  if (log_save(run.log, settings.log_path, SAVE_REPLACE, &error) == LOG_OK) return true;
+  if (log_save(run.log, settings.log_path, &error) == LOG_OK) return true;
   console_write_name("\n", settings.log_path, " could not be saved\n");
   console_reason(settings.log_path, error != 0 ? error_text(error) : "the log table is gone");
   return false;

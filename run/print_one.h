@@ -1,6 +1,7 @@
 // The step below the search loop and the list run: one file through the time
-// test and onto the destination. Each run writes the file's status word from
-// the outcome and takes its own steps after a printed file.
+// test and onto the destination, and its outcome on the status line. What
+// differs between the two runs is data (FileStepRules); each records a
+// printed file's time in its own table.
 #ifndef VESK_RUN_PRINT_ONE_H_
 #define VESK_RUN_PRINT_ONE_H_
 
@@ -35,27 +36,39 @@ enum class FileOutcome {
   kUnreadable,  // it could not be opened
   kFailed,      // the destination could not be opened or written, or the
                 // definition chosen for it could not be read; said so, with
-                // the reason: the run ends with |status|
+                // the reason
 };
 
 struct FileResult {
   FileOutcome outcome = FileOutcome::kSkipped;
-  std::string timestamp;                   // kPrinted: the file's time as the log and list write it
-  int error = 0;                           // kUnreadable: the system's error code
-  int status = STATUS_DESTINATION_FAILED;  // kFailed: how the run ends
+  std::string timestamp;  // kPrinted: the file's time as the log and list write it
+  int error = 0;          // kUnreadable: the system's error code (shown)
+  // STATUS_OK while the run goes on; else the status it ends with: after a
+  // failed file, or after a printed one whose restore string failed.
+  int status = STATUS_OK;
 };
 
-// Takes |file| through the time test and the date filter, then prints it. The
-// per-file texts stay in |run| for the caller to release.
-FileResult print_one(RunState& run, const FileToPrint& file);
+// What tells the search loop's step for one file from the list run's; the
+// rest of the step is the same in both.
+struct FileStepRules {
+  // Written before "Skipped" and "Unreadable": the search loop starts its
+  // status line again, the list run writes on after the name.
+  const char* outcome_start;
+  // After a printed file, the search loop sends the definition's restore
+  // string; the list run sends none and only lets go of the per-file texts.
+  bool restore;
+};
+inline constexpr FileStepRules kSearchStep{"\r", true};
+inline constexpr FileStepRules kListStep{"", false};
+
+// Takes |file| through the time test and the date filter, prints it and
+// shows the outcome on its status line, whose name the caller has written.
+// A printed file is noted as shown; the caller records its time.
+FileResult print_one(RunState& run, const FileToPrint& file, const FileStepRules& rules);
 
 // True when the open file |source| is the destination: the file the opened
 // destination writes, or before it is opened, the file its name stands for.
 bool is_the_destination(const RunState& run, const TextFile& source);
-
-// Notes that |name| was shown as "Printed"; on a destination that confirms
-// the run only when it closes, it is not printed until then.
-void shown_as_printed(RunState& run, const std::string& name);
 
 // Names on standard error the files shown as "Printed" that a destination
 // which failed to confirm them did not print after all, once.

@@ -33,33 +33,27 @@ std::string program_base_name(const std::string& program_path) {
   return base;
 }
 
-int run_program(const std::vector<std::string>& args) {
-  console_write(kBanner);
-  std::string base_name = program_base_name(args[0]);
-  // The conventional help and version arguments, alone on the line, are no
-  // file pattern anyone would mean.
-  const bool alone = args.size() == 2;
-  if (alone && args[1] == "--version") return 0;
-  if (args.size() == 1 || (alone && (args[1] == "--help" || args[1] == "-h" || args[1] == "/?"))) {
-    show_usage(base_name);
-    return STATUS_OK;
-  }
+namespace {
 
-  load_defaults(base_name);
-
-  RunState run;
-  run.start_time = static_cast<int64_t>(std::time(nullptr));
-  std::string first = upper_ascii(args[1]);
+// The first argument: a list file after /F: (a list run), else the file
+// pattern, which "-" makes standard input when no file has that name.
+void read_first_argument(RunState& run, const std::string& argument) {
+  std::string first = upper_ascii(argument);
   if (first.compare(0, 3, "/F:") == 0 || first.compare(0, 3, "-F:") == 0) {
-    settings.log_path = args[1].substr(3);
+    settings.log_path = argument.substr(3);
     settings.run_flags |= RUN_LIST;
-  } else {
-    run.file_spec = args[1];
-    run.standard_input = run.file_spec == "-" && find_files(run.file_spec).empty();
-    // Standard input carries the file; an answer comes from the terminal.
-    if (run.standard_input) read_keys_from_terminal();
+    return;
   }
+  run.file_spec = argument;
+  run.standard_input = run.file_spec == "-" && find_files(run.file_spec).empty();
+  // Standard input carries the file; an answer comes from the terminal.
+  if (run.standard_input) read_keys_from_terminal();
+}
 
+// Start-up in its fixed order: the switches, the printer definition and its
+// code page, then the switches again, silently, over what the definition
+// set. STATUS_OK, or the status the run ends with.
+int start_up(RunState& run, const std::vector<std::string>& args) {
   int status = apply_switches(args);
   if (status != STATUS_OK) return status;
   status = read_printer_definition();
@@ -76,16 +70,13 @@ int run_program(const std::vector<std::string>& args) {
     console_write("\nPage layout leaves no room for text\n");
     return STATUS_NO_ROOM;
   }
+  return STATUS_OK;
+}
 
-  const bool list = (settings.run_flags & RUN_LIST) != 0;
-  const bool log = !list && (settings.run_flags & RUN_LOG) != 0;
-  if (list) {
-    status = list_run(run);
-  } else {
-    if (log) load_log(run);
-    status = search_run(run);
-  }
-  if (destination_is_open(run.printer) && !close_destination(run.printer)) {
+// Closes the destination, then saves the log (|log|) or the list (|list|)
+// when the run's |status| allows; returns the status the run ends with.
+int end_run(RunState& run, int status, bool log, bool list) {
+  if (destination_is_open(run.output) && !close_destination(run.output)) {
     if (status == STATUS_OK) {
       status = report_write_failure(run);
     } else {
@@ -99,12 +90,44 @@ int run_program(const std::vector<std::string>& args) {
   // nothing either, and a lost table is not written over the old log. A list
   // is rewritten only by a run that went through it.
   bool save = log ? status == STATUS_OK || (status == STATUS_DESTINATION_FAILED &&
-                                            !printer_not_open && !run.printer.confirmed_at_close)
+                                            !printer_not_open && !run.output.confirmed_at_close)
                   : list && status == STATUS_OK;
   if (save && !save_log(run)) {
     if (status == STATUS_OK) status = STATUS_NOT_SAVED;
   }
   return status;
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& args) {
+  console_write(kBanner);
+  std::string base_name = program_base_name(args[0]);
+  // The conventional help and version arguments, alone on the line, are no
+  // file pattern anyone would mean.
+  const bool alone = args.size() == 2;
+  if (alone && args[1] == "--version") return STATUS_OK;
+  if (args.size() == 1 || (alone && (args[1] == "--help" || args[1] == "-h" || args[1] == "/?"))) {
+    show_usage(base_name);
+    return STATUS_OK;
+  }
+
+  load_defaults(base_name);
+  RunState run;
+  run.start_time = static_cast<int64_t>(std::time(nullptr));
+  read_first_argument(run, args[1]);
+  int status = start_up(run, args);
+  if (status != STATUS_OK) return status;
+
+  const bool list = (settings.run_flags & RUN_LIST) != 0;
+  const bool log = !list && (settings.run_flags & RUN_LOG) != 0;
+  if (list) {
+    status = list_run(run);
+  } else {
+    if (log) load_log(run);
+    status = search_run(run);
+  }
+  return end_run(run, status, log, list);
 }
 
 int search_run(RunState& run) {
@@ -129,27 +152,16 @@ int search_run(RunState& run) {
       }
     }
     console_write_name(kStatusIndent, entry.name, "\r");
-
     FileResult result =
-        print_one(run, {entry.path, entry.name, file_time(entry.date_word, entry.time_word),
-                        stored_time, entry.size});
-    if (result.outcome == FileOutcome::kSkipped) {
-      console_write("\rSkipped\n");
-      continue;
+        print_one(run,
+                  {entry.path, entry.name, file_time(entry.date_word, entry.time_word), stored_time,
+                   entry.size},
+                  kSearchStep);
+    // A printed file is recorded even when the run ends after it.
+    if (log_run && result.outcome == FileOutcome::kPrinted) {
+      record_printed(run, entry.name, result.timestamp);
     }
-    if (result.outcome == FileOutcome::kUnreadable) {
-      console_write("\rUnreadable\n");
-      console_reason(entry.path, error_text(result.error));
-      continue;
-    }
-    if (result.outcome == FileOutcome::kFailed) return result.status;
-    console_write("Printed\n");
-    shown_as_printed(run, entry.name);
-    if (log_run) record_printed(run, entry.name, result.timestamp);
-    restore_printer(run.printer, run.header_template, run.footer_template, run.page_map);
-    // Buffered, the restore string fails at the latest with the next file's
-    // flush; when it already failed, no further file is tried.
-    if (run.printer.failed) return report_write_failure(run);
+    if (result.status != STATUS_OK) return result.status;
   }
   return STATUS_OK;
 }

@@ -18,7 +18,7 @@ struct RunState {
   // input is the one file to print, dated |start_time|.
   bool standard_input = false;
   int64_t start_time = 0;
-  PrinterStream printer;  // opened at the first printed file
+  PrinterStream output;  // to the destination, opened at the first printed file
   // The files shown as "Printed" on a destination that confirms them only
   // when it closes: named on standard error when it then fails.
   std::vector<std::string> unconfirmed;

@@ -21,8 +21,9 @@ int parse_switch(const std::string& text);
 
 // Applies args[2..]; args[0] is the program, args[1] the file pattern or
 // list file. The first pass reports each rejected switch and asks
-// "Continue? (Y/N) " (2 on N or at the end of input); the second is silent and
-// then scales the pitch for compressed print. Returns 0 or 2.
+// "Continue? (Y/N) " (STATUS_DECLINED on N or at the end of input); the
+// second is silent and then scales the pitch for compressed print. Returns
+// STATUS_OK or STATUS_DECLINED.
 int apply_switches(const std::vector<std::string>& args);
 
 #endif  // VESK_SETTINGS_SWITCHES_H_
