@@ -12,12 +12,10 @@
 #include <emmintrin.h>
 #endif
 
-// Thirty-two bytes at a time, for the common lines of a file: bit k of the
+// Sixty-four bytes at a time, for the common lines of a file: bit k of the
 // mask is set where byte k of |text| is below 32 or is |watched|. Where the
-// machine has 16-byte compares, two of them; elsewhere byte by byte. Most
-// runs of a listing's lines end within one such block, so that a larger one
-// would mostly look at bytes past the run.
-constexpr size_t kBlock = 32;
+// machine has 16-byte compares, four of them; elsewhere byte by byte.
+constexpr size_t kBlock = 64;
 
 inline uint64_t block_candidates_bytes(const char* text, unsigned char watched) {
   uint64_t mask = 0;
@@ -29,8 +27,7 @@ inline uint64_t block_candidates_bytes(const char* text, unsigned char watched) 
 }
 
 // Copies the block to |out| as well, from the same loads.
-[[gnu::always_inline]] inline uint64_t copy_block_candidates(const char* text, char* out,
-                                                             unsigned char watched) {
+[[gnu::always_inline]] inline uint64_t copy_block_candidates(const char* text, char* out, unsigned char watched) {
 #if defined(__SSE2__)
   const __m128i below = _mm_set1_epi8(31);
   const __m128i match = _mm_set1_epi8(static_cast<char>(watched));
@@ -41,7 +38,7 @@ inline uint64_t block_candidates_bytes(const char* text, unsigned char watched) 
     const __m128i flags = _mm_or_si128(control, _mm_cmpeq_epi8(bytes, match));
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(flags))) << at;
   };
-  return part(0) | part(16);
+  return part(0) | part(16) | part(32) | part(48);
 #else
   std::memcpy(out, text, kBlock);
   return block_candidates_bytes(text, watched);
