@@ -70,11 +70,13 @@ int comment_watch(int16_t comment, bool highlighting) {
 }
 
 // What the loop looks for in the comment state |comment|: the special set of
-// |mode|, and the watched byte ('/' or '*', or 0, already below 32, for
-// none) that the block scan flags besides the bytes below 32; looked up
-// again wherever the comment state changes.
+// |mode|, and the watched byte ('/' or '*') that the block scan flags besides
+// the bytes below 32; looked up again wherever the comment state changes.
+// Where neither is watched, the byte is 1: below 32, so that the scan flags
+// nothing more, and in no special set, so that no special byte is taken for
+// a comment mark.
 constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr std::array<unsigned char, 3> kWatchedByte = {0, '/', '*'};
+constexpr std::array<unsigned char, 3> kWatchedByte = {1, '/', '*'};
 struct Watch {
   const ByteTable* table;
   unsigned char byte;
@@ -527,9 +529,11 @@ TextRules text_rules(const LineLayout& layout, int mode) {
       // As the last byte given, its next byte tells; before another byte it
       // is a byte of the line, taken below.
       if (i + 1 == size) return stop(Stop::kNeedsNext);
-    } else if (c == '/' || c == '*') {
+    } else if (c == watch.byte) {
       // A '/' that may open a comment or a '*' that may close one, told by
-      // the byte after it.
+      // the byte after it. Compared with the byte watched, not with both
+      // constants, so that the tests before it stay tests, which the
+      // processor foretells better than one jump through a table.
       if (i + 1 == size) return stop(Stop::kNeedsNext);
       if (wrap_due && wrap_blocked()) return stop(blocked, blocked_need);
       if (!fits(comment_mark_room(on, off))) {
