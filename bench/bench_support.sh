@@ -80,3 +80,27 @@ for i in range(count):
     os.utime(name, (mtime, mtime))
 PY
 }
+
+# What counts the instructions a program runs: perf where the machine lets it
+# count them, else valgrind's cachegrind (slower, the same on any machine).
+instruction_counter() {
+  if command -v perf >/dev/null &&
+    perf stat -x, -e instructions:u true 2>&1 >/dev/null | grep -q '^[0-9]'; then
+    echo perf
+  else
+    echo cachegrind
+  fi
+}
+
+# The instructions (in user space) that a command runs, as a plain number.
+# Usage: instructions PROGRAM ARGUMENT...
+instructions() {
+  if [ "$(instruction_counter)" = perf ]; then
+    perf stat -x, -e instructions:u -o "$work/perf.txt" "$@" >/dev/null
+    awk -F, '/instructions/ { print $1 }' "$work/perf.txt"
+  else
+    valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null \
+      --log-file="$work/cachegrind.txt" "$@" >/dev/null
+    sed -n 's/.*I *refs: *//p' "$work/cachegrind.txt" | tr -d ,
+  fi
+}

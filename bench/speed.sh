@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # The speed and memory figures of the program, each beside its yardstick:
 # pr -n and cat for the formatter, the plain run for the log and progress
-# runs, and a base program (by default the program as it was before the speed
-# work) for the log run and, for information, the others. The outputs of the
-# corpus and of the long line are checked byte for byte against the saved
-# digests of bench/outputs.sha256, made by the program itself once its output
-# was right; the base program's output may differ from them (before tab stops
-# counted printed columns, it did), so only its log is compared with the
-# program's.
+# runs, the program before the formatter's one loop for the instructions of
+# a file with a control byte on every line and for the plain run, and a base
+# program (by default the program as it was before the speed work) beside
+# every figure. The outputs of the corpus and of the long line are checked
+# byte for byte against the saved digests of bench/outputs.sha256, made by
+# the program itself once its output was right; the older programs' output
+# may differ from them (before tab stops counted printed columns, it did), so
+# only the base program's log is compared with the program's. The run ends
+# with one table: each figure, its goal, the base program's, the program's,
+# and whether the program meets the goal.
 # Usage: bench/speed.sh path/to/vesk
 #        bench/speed.sh --save-outputs path/to/vesk   (writes the digests of
 #        this corpus size into bench/outputs.sha256 and times nothing)
 # Environment: VESK_BASE=path/to/base/vesk to use a base program built
 # elsewhere; VESK_BASE_COMMIT=REVISION to build the base from another commit
-# (such as main, to measure a change against it); BENCH_DIR (default
-# bench-base beside the program, in its build tree) where the base is built;
-# BENCH_MB (corpus size, default 50).
+# (such as main, to measure a change against it); VESK_LOOP_BASE and
+# VESK_LOOP_BASE_COMMIT the same for the program before the one loop;
+# BENCH_DIR (default bench-base beside the program, in its build tree) where
+# they are built; BENCH_MB (corpus size, default 50); BENCH_ONLY (the numbers
+# of the sections to run, default all).
 set -euo pipefail
+shopt -s inherit_errexit
 save_outputs=no
 if [ "${1:-}" = --save-outputs ]; then
   save_outputs=yes
@@ -29,31 +35,52 @@ repo=$(cd "$here/.." && pwd)
 megabytes=${BENCH_MB:-50}
 # The header carries the corpus' time in local time: the digests are of UTC.
 export TZ=UTC
-# The last commit before the speed work: the yardstick for "today".
-base_commit=${VESK_BASE_COMMIT:-6117637e6f7fe4496feb5fd89bfef888b36902f5}
+# The program before this speed work: the yardstick for "today".
+base_commit=${VESK_BASE_COMMIT:-47d558605cd53365a733c3b1e98dadf560e1aebf}
+# The program before the formatter's one loop, whose plain run and
+# instructions on control bytes the program is not to pass.
+loop_base_commit=${VESK_LOOP_BASE_COMMIT:-2d5e993ccfc78e6e05350de2a0c64a6b14e0695d}
 bench_dir=$(realpath -m "${BENCH_DIR:-$(dirname "$given")/bench-base}")
 digests=$here/outputs.sha256
 source "$here/bench_support.sh"
 
-base=${VESK_BASE:-}
-if [ -z "$base" ] && [ "$save_outputs" = no ]; then
-  base_commit=$(git -C "$repo" rev-parse --verify "$base_commit^{commit}")
-  base=$bench_dir/base-$base_commit/vesk
-  if [ ! -x "$base" ]; then
-    echo "building the base program ($base_commit) once into $bench_dir ..."
-    src=$bench_dir/base-$base_commit/src
+# The path of the program built from COMMIT in $bench_dir, built there once.
+# Usage: program_of COMMIT
+program_of() {
+  local commit program src
+  commit=$(git -C "$repo" rev-parse --verify "$1^{commit}")
+  program=$bench_dir/base-$commit/vesk
+  if [ ! -x "$program" ]; then
+    echo "building the program of $commit once into $bench_dir ..." >&2
+    src=$bench_dir/base-$commit/src
     rm -rf "$src"
     mkdir -p "$src"
-    git -C "$repo" archive "$base_commit" | tar -x -C "$src"
+    git -C "$repo" archive "$commit" | tar -x -C "$src"
     cmake -S "$src" -B "$src/build" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DBUILD_TESTING=OFF >/dev/null
     cmake --build "$src/build" -j 2 --target vesk >/dev/null
-    cp "$(realpath "$src/build/vesk")" "$base"
+    cp "$(realpath "$src/build/vesk")" "$program"
     rm -rf "$src"
   fi
+  echo "$program"
+}
+
+base=${VESK_BASE:-}
+loop_base=${VESK_LOOP_BASE:-}
+if [ "$save_outputs" = no ]; then
+  [ -n "$base" ] || base=$(program_of "$base_commit")
+  [ -n "$loop_base" ] || loop_base=$(program_of "$loop_base_commit")
+  base=$(realpath "$base")
+  loop_base=$(realpath "$loop_base")
 fi
-[ -z "$base" ] || base=$(realpath "$base")
 bench_workspace speed
+: > "$work/figures"
+
+# The table at the end: one row a figure, added as each is measured.
+# Usage: figure NAME GOAL BASE NOW VERDICT
+figure() { printf '%s\t%s\t%s\t%s\t%s\n' "$@" >> "$work/figures"; }
+# "pass" or "FAIL": whether the Python comparison $1 holds.
+verdict() { python3 -c "print('pass' if $1 else 'FAIL')"; }
 
 # The saved digest of output NAME (a corpus size, or "long" for the long
 # line), or nothing.
@@ -102,7 +129,7 @@ line() {
 
 plain_definition
 
-only=${BENCH_ONLY:-1 2 3 4 5 6 7}
+only=${BENCH_ONLY:-1 2 3 4 5 6 7 8}
 want() { [[ " $only " == *" $1 "* ]]; }
 if want 1 || want 2; then
 echo "== 1. plain run on a ${megabytes} MiB C corpus"
@@ -129,9 +156,12 @@ commands=("'$vesk' big.c /N /HC /HD /PD:out.prn > console.txt"
   "'$vesk' big.c /PD:plain.prn > plain-console.txt"
   "pr -n -h big.c big.c > out.pr"
   "cat big.c > out.cat"
-  "'$base' big.c /N /HC /HD /PD:base.prn > base-console.txt")
+  "'$base' big.c /N /HC /HD /PD:base.prn > base-console.txt"
+  "'$loop_base' big.c /PD:loop-plain.prn > loop-plain-console.txt"
+  "'$base' big.c /PD:base-plain.prn > base-plain-console.txt")
 outputs=("out.prn console.txt" "plain.prn plain-console.txt" "out.pr" "out.cat"
-  "base.prn base-console.txt")
+  "base.prn base-console.txt" "loop-plain.prn loop-plain-console.txt"
+  "base-plain.prn base-plain-console.txt")
 # Each command writes new files of its own: what the disk still does with
 # the files of the rounds before is no command's work.
 fresh_commands=()
@@ -142,17 +172,26 @@ read -r t_plain u_plain <<< "$(timing 1)"
 read -r t_pr u_pr <<< "$(timing 2)"
 read -r t_cat u_cat <<< "$(timing 3)"
 read -r t_base u_base <<< "$(timing 4)"
+read -r t_loop_plain u_loop_plain <<< "$(timing 5)"
+read -r t_base_plain u_base_plain <<< "$(timing 6)"
 printf '%-34s %8.1f MB/s\n' "/N /HC /HD throughput" "$(python3 -c "print($mb/$t_n)")"
 printf '%-34s %8.1f MB/s\n' "pr -n throughput" "$(python3 -c "print($mb/$t_pr)")"
-printf '%-34s %8.2f x wall %8.2f x cpu  (target >= 4)\n' "/N /HC /HD throughput / pr -n" "$(ratio "$t_pr" "$t_n")" "$(ratio "$u_pr" "$u_n")"
-line "/N /HC /HD" "$t_n" "$u_n" "cat" "$t_cat" "$u_cat" "(target <= 5)"
+printf '%-34s %8.2f x wall %8.2f x cpu  (target >= 8)\n' "/N /HC /HD throughput / pr -n" "$(ratio "$t_pr" "$t_n")" "$(ratio "$u_pr" "$u_n")"
+line "/N /HC /HD" "$t_n" "$u_n" "cat" "$t_cat" "$u_cat" "(target <= 2)"
 line "plain run (no switches)" "$t_plain" "$u_plain" "/N /HC /HD" "$t_n" "$u_n" "(target < 1)"
+line "plain run (no switches)" "$t_plain" "$u_plain" "before the one loop" "$t_loop_plain" "$u_loop_plain" "(target <= 1)"
 line "/N /HC /HD" "$t_n" "$u_n" "base program" "$t_base" "$u_base" "(for information)"
+figure "/N /HC /HD: pr -n's time / its, x" ">= 8" "$(ratio "$t_pr" "$t_base")" \
+  "$(ratio "$t_pr" "$t_n")" "$(verdict "$t_pr / $t_n >= 8")"
+figure "/N /HC /HD: its time / cat's, x" "<= 2" "$(ratio "$t_base" "$t_cat")" \
+  "$(ratio "$t_n" "$t_cat")" "$(verdict "$t_n / $t_cat <= 2")"
+figure "plain run: time / 2d5e993's, x" "<= 1" "$(ratio "$t_base_plain" "$t_loop_plain")" \
+  "$(ratio "$t_plain" "$t_loop_plain")" "$(verdict "$t_plain <= $t_loop_plain")"
 # The same commands over the files of their round before, which the disk may
 # still be writing back: each command waits for the disk as well.
-timed 9 "${commands[@]}"
+timed 9 "${commands[0]}" "${commands[3]}"
 read -r t_n_over u_n_over <<< "$(timing 0)"
-read -r t_cat_over u_cat_over <<< "$(timing 3)"
+read -r t_cat_over u_cat_over <<< "$(timing 1)"
 line "/N /HC /HD, over its last files" "$t_n_over" "$u_n_over" "cat, over its last file" "$t_cat_over" "$u_cat_over" "(for information)"
 fi
 
@@ -198,6 +237,8 @@ line "log run (incl. copying the log)" "$t_log" "$u_log" "base program" "$t_log_
 rss=$(max_rss "$(run_log "$vesk")")
 rss_base=$(max_rss "$(run_log "$base")")
 printf '%-34s %8s MB     base program %8s MB   (target < 48 MB)\n' "log run max RSS" "$rss" "$rss_base"
+figure "log of 1,000,000 lines, 10,000 files: peak MB" "< 48" "$rss_base" "$rss" \
+  "$(verdict "$rss < 48")"
 cd ..
 fi
 
@@ -222,6 +263,9 @@ read -r t_unchanged_base u_unchanged_base <<< "$(timing 2)"
 read -r t_skip_base u_skip_base <<< "$(timing 3)"
 line "log run, all unchanged" "$t_unchanged" "$u_unchanged" "plain run, all skipped" "$t_skip" "$u_skip" "(target <= 1.05)"
 line "base: log run, all unchanged" "$t_unchanged_base" "$u_unchanged_base" "base: plain, skipped" "$t_skip_base" "$u_skip_base" "(for information)"
+figure "log run, 100,000 unchanged: time / plain run's, x" "<= 1.05" \
+  "$(ratio "$t_unchanged_base" "$t_skip_base")" "$(ratio "$t_unchanged" "$t_skip")" \
+  "$(verdict "$t_unchanged / $t_skip <= 1.05")"
 cd ..
 fi
 
@@ -272,6 +316,8 @@ read -r t_tiny_base u_tiny_base <<< "$(timing 1)"
 read -r t_tiny_cat u_tiny_cat <<< "$(timing 2)"
 line "one tiny file (200 runs)" "$t_tiny" "$u_tiny" "cat of it (200 runs)" "$t_tiny_cat" "$u_tiny_cat" "(target <= 1.3)"
 line "one tiny file (200 runs)" "$t_tiny" "$u_tiny" "base program" "$t_tiny_base" "$u_tiny_base" "(for information)"
+figure "start-up, one tiny file: time / cat's, x" "<= 1.3" "$(ratio "$t_tiny_base" "$t_tiny_cat")" \
+  "$(ratio "$t_tiny" "$t_tiny_cat")" "$(verdict "$t_tiny / $t_tiny_cat <= 1.3")"
 cd ..
 fi
 
@@ -287,3 +333,43 @@ printf 'int x;\n' > t.c
 printf '%-34s %8s MB\n' "one tiny file max RSS" "$rss_tiny"
 fi
 
+if want 8; then
+echo "== 8. instructions (counted by $(instruction_counter)), which the machine's load does not change"
+# 5 MiB of the corpus's kind of lines, for the plain run (a counter such as
+# cachegrind is slow), and the same with a control byte on every line, which
+# switches bold in the middle of the line.
+python3 "$here/make_source.py" 5 small.c
+python3 - <<'PY'
+with open("small.c") as source, open("control.c", "w") as out:
+    for line in source:
+        text = line.rstrip("\n")
+        out.write(text[: len(text) // 2] + "\x02" + text[len(text) // 2 :] + "\n")
+PY
+printf '%-34s %14s %14s %14s\n' "" "program" "before loop" "base program"
+row=()
+for program in "$vesk" "$loop_base" "$base"; do
+  row+=("$(instructions "$program" control.c /N /HC /HD /WS /PD:control.prn)")
+done
+printf '%-34s %14s %14s %14s\n' "control byte a line, /N /HC /HD /WS" "${row[@]}"
+figure "control byte a line: instructions / 2d5e993's" "<= 1" "$(ratio "${row[2]}" "${row[1]}")" \
+  "$(ratio "${row[0]}" "${row[1]}")" "$(verdict "${row[0]} <= ${row[1]}")"
+row=()
+for program in "$vesk" "$loop_base" "$base"; do
+  row+=("$(instructions "$program" small.c /PD:plain-count.prn)")
+done
+printf '%-34s %14s %14s %14s\n' "plain run, 5 MiB" "${row[@]}"
+figure "plain run: instructions / 2d5e993's" "<= 1" "$(ratio "${row[2]}" "${row[1]}")" \
+  "$(ratio "${row[0]}" "${row[1]}")" "$(verdict "${row[0]} <= ${row[1]}")"
+fi
+
+echo
+echo "== the figures (base: $base_commit, or VESK_BASE; 2d5e993: the program before the one loop)"
+python3 - "$work/figures" <<'PY'
+import sys
+rows = [line.rstrip("\n").split("\t") for line in open(sys.argv[1])]
+header = ["figure", "goal", "base", "now", "verdict"]
+widths = [max(len(r[k]) for r in rows + [header]) for k in range(5)]
+for r in [header] + rows:
+    print("  ".join(c.ljust(w) if k == 0 else c.rjust(w) for k, (c, w) in enumerate(zip(r, widths))))
+PY
+echo "(bench/speed.sh took $SECONDS s)"

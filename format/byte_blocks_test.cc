@@ -21,7 +21,7 @@ TEST(ByteBlocksTest, MaskFlagsTheBytesALookAtEachByteFlags) {
       c = static_cast<char>(round % 2 == 0 ? edges[random() % sizeof(edges)] : random() % 256);
     }
     for (unsigned char watched : {'\0', '/', '*'}) {
-      for (size_t start : {size_t{0}, size_t{1}, size_t{15}, size_t{63}}) {
+      for (size_t start : {size_t{0}, size_t{1}, size_t{15}, kBlock - 1}) {
         const uint64_t expected = block_candidates_bytes(text.data() + start, watched);
         std::array<char, kBlock> copy{};
         ASSERT_EQ(copy_block_candidates(text.data() + start, copy.data(), watched), expected)

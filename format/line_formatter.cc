@@ -18,12 +18,18 @@ LineFormatterState line_formatter_state;
 
 namespace {
 
-constexpr char kBold = 2;
-constexpr char kDoubleStrike = 4;
 constexpr char kFormFeed = 12;
 constexpr char kTab = 9;
-constexpr char kUnderscore = 19;
-constexpr char kItalic = 25;
+
+// For each byte, its place in kControlBytes, or -1 for any other byte.
+constexpr std::array<int8_t, 256> kControlIndex = [] {
+  std::array<int8_t, 256> index{};
+  index.fill(-1);
+  for (size_t k = 0; k < kControlBytes.size(); ++k) {
+    index[static_cast<unsigned char>(kControlBytes[k])] = static_cast<int8_t>(k);
+  }
+  return index;
+}();
 
 // Bytes that need more than being copied: everything else is taken over in
 // runs, which keeps the common case to one copy per run. A zero byte ends the
@@ -39,9 +45,8 @@ enum CommentWatch { kWatchNothing = 0, kWatchSlash = 1, kWatchStar = 2 };
 
 constexpr ByteTable byte_table(int mode, int watch) {
   ByteTable special{};
-  for (unsigned char c : {kBold, kDoubleStrike, kFormFeed, kTab, kUnderscore, kItalic, '\0'}) {
-    special[c] = true;
-  }
+  for (unsigned char c : {kFormFeed, kTab, '\0'}) special[c] = true;
+  for (char c : kControlBytes) special[static_cast<unsigned char>(c)] = true;
   if (watch == kWatchSlash) special['/'] = true;
   if (watch == kWatchStar) special['*'] = true;
   if (mode != kScanPiece) special['\n'] = true;
@@ -65,11 +70,13 @@ int comment_watch(int16_t comment, bool highlighting) {
 }
 
 // What the loop looks for in the comment state |comment|: the special set of
-// |mode|, and the watched byte ('/' or '*', or 0, already below 32, for
-// none) that the block scan flags besides the bytes below 32; looked up
-// again wherever the comment state changes.
+// |mode|, and the watched byte ('/' or '*') that the block scan flags besides
+// the bytes below 32; looked up again wherever the comment state changes.
+// Where neither is watched, the byte is 1: below 32, so that the scan flags
+// nothing more, and in no special set, so that no special byte is taken for
+// a comment mark.
 constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr std::array<unsigned char, 3> kWatchedByte = {0, '/', '*'};
+constexpr std::array<unsigned char, 3> kWatchedByte = {1, '/', '*'};
 struct Watch {
   const ByteTable* table;
   unsigned char byte;
@@ -77,19 +84,6 @@ struct Watch {
 [[gnu::always_inline]] inline Watch watch_for(int mode, int16_t comment, bool highlighting) {
   const int watch = comment_watch(comment, highlighting);
   return {&kTables[mode][watch], kWatchedByte[watch]};
-}
-
-bool has_line_feed(std::string_view text) { return text.find('\n') != std::string_view::npos; }
-
-// Writes a control string into the line, where it takes no column: it may
-// hold any byte, a line feed too, which goes out as a line end like any
-// other.
-void write_string(PrinterStream& printer, std::string_view text) {
-  if (has_line_feed(text)) {
-    write_text(printer, text);
-  } else {
-    write_plain(printer, text.data(), text.size());
-  }
 }
 
 // |text| as the printer stream sends it when it is written as text.
@@ -284,13 +278,6 @@ inline void emit(PrinterStream& printer, size_t room, Put put) {
   write_plain(printer, scratch.data(), static_cast<size_t>(end - scratch.data()));
 }
 
-// Turns a control byte's flag over and sends the string that matches its new
-// state.
-void toggle(bool& active, const std::string& on, const std::string& off, PrinterStream& printer) {
-  active = !active;
-  write_string(printer, active ? on : off);
-}
-
 // Ends a full printed line and starts its continuation.
 void wrap(const LineLayout& layout, LineInProgress& line, PrinterStream& printer) {
   const size_t continuation = layout.continuation;
@@ -315,15 +302,13 @@ inline int64_t tab_blanks(const LineLayout& layout, int64_t column, int64_t pref
 }
 
 // A byte that the loop leaves to its caller, other than the zero byte: a
-// control byte, a form feed, a carriage return of its own, or a '/' or '*'
-// whose next byte was not there to tell; |next| is the byte after it when
-// |has_next|. A full line wraps first. Returns how many bytes after |c| it
-// took as well.
+// form feed, or a carriage return of its own, '/' or '*' whose next byte the
+// loop was not given; |next| is the byte after it when |has_next|. A full
+// line wraps first. Returns how many bytes after |c| it took as well.
 [[gnu::noinline]] size_t rare_byte(const LineLayout& layout, LineInProgress& line, char c,
                                    bool has_next, char next, PrinterStream& printer) {
   if (line.wrap_due) wrap(layout, line, printer);
   LineFormatterState& state = line_formatter_state;
-  const PrinterDefinition& codes = printer_definition;
   size_t taken = 0;
   int64_t columns = 0;
   if (c == '/' || c == '*') {
@@ -341,22 +326,12 @@ inline int64_t tab_blanks(const LineLayout& layout, int64_t column, int64_t pref
     write_plain(printer, "\f", 1);
     columns = 1;
     line.form_feed = true;
-  } else if (c == '\r') {
+  } else {
+    // A carriage return of its own, as the loop takes it where the byte
+    // after it is given.
     write_plain(printer, "\r", 1);
     columns = 1;
-  } else if (layout.control_codes) {
-    if (c == kBold) {
-      toggle(state.bold_active, codes.bold_on, codes.bold_off, printer);
-    } else if (c == kDoubleStrike) {
-      toggle(state.double_strike_active, codes.double_strike_on, codes.double_strike_off, printer);
-    } else if (c == kUnderscore) {
-      toggle(state.underscore_active, codes.underscore_on, codes.underscore_off, printer);
-    } else {
-      toggle(state.italic_active, codes.italic_on, codes.italic_off, printer);
-    }
   }
-  // A control string takes no column; the line may still be full, after a
-  // wrap to a continuation at or past the line length.
   advance(line.column, line.wrap_due, columns, layout.line_columns);
   return taken;
 }
@@ -422,18 +397,54 @@ TextRules text_rules(const LineLayout& layout, int mode) {
           mode};
 }
 
+// The run of plain bytes at |text|, copied to |out|: its length, at most
+// |most|. It is looked for a block at a time, each block copied while it is
+// looked at, as long as whole blocks may be read and written (the length
+// below |block_room|); near the end of either buffer byte by byte, storing
+// no more than |out_room| bytes. The bytes copied past the run's end are
+// written over later. A control byte that is plain after all goes on with
+// the run.
+[[gnu::always_inline]] inline size_t copy_plain_run(const Watch& watch, const char* text, char* out,
+                                                    size_t most, size_t block_room,
+                                                    size_t out_room) {
+  const ByteTable& special = *watch.table;
+  size_t count = 0;
+  while (count < most) {
+    if (count >= block_room) {
+      while (count < most && count < out_room &&
+             !special[static_cast<unsigned char>(text[count])]) {
+        out[count] = text[count];
+        ++count;
+      }
+      return count;
+    }
+    uint64_t bits = copy_block_candidates(text + count, out + count, watch.byte);
+    while (bits != 0 &&
+           !special[static_cast<unsigned char>(text[count + std::countr_zero(bits)])]) {
+      bits &= bits - 1;
+    }
+    if (bits != 0) {
+      count += static_cast<size_t>(std::countr_zero(bits));
+      break;
+    }
+    count += kBlock;
+  }
+  return count < most ? count : most;
+}
+
 // The one loop of the formatter: it stores the bytes of |text| from |at| on
 // into |window|, as the line's rules make them, and stops at the line end, at
 // the end of the |size| bytes given, at a byte that needs more than the rules
 // here, where the window is full, or where a wrap would take the line past
 // |most_lines| printed lines. The first |readable| bytes of |text| (at least
-// |size|) may be read, though only |size| are taken. The line's counters and
-// |comment| live in locals meanwhile, so that the stores into the window
-// cannot make them be read back.
+// |size|) may be read, though only |size| are taken. The line's counters
+// and |comment| live in locals meanwhile, so that the stores into the window
+// cannot make them be read back; the control bytes' states |controls|, which
+// few lines change, are changed where they stand.
 [[gnu::always_inline]] inline Stop store_text(const TextRules& rules, LineInProgress& line,
-                                              int16_t& comment, Window& window, const char* text,
-                                              size_t& at, size_t size, size_t readable,
-                                              int64_t most_lines) {
+                                              int16_t& comment, uint8_t& controls, Window& window,
+                                              const char* text, size_t& at, size_t size,
+                                              size_t readable, int64_t most_lines) {
   const LineLayout& layout = *rules.layout;
   const int mode = rules.mode;
   const int64_t line_columns = rules.line_columns;
@@ -485,40 +496,13 @@ TextRules text_rules(const LineLayout& layout, int mode) {
     if (!(*watch.table)[c]) {
       if (wrap_due && wrap_blocked()) return stop(blocked, blocked_need);
       // A run of plain bytes, no longer than what fits before the line is
-      // full (at least one byte), copied a block at a time while it is looked
-      // for: the bytes copied past its end are written over later.
+      // full (at least one byte).
       const size_t most_bytes = run_most(column, line_columns, size - i);
-      // Whole blocks may be read and written while |count| is below this.
       const size_t out_room = static_cast<size_t>(out_end - out);
       const size_t in_room = readable - i;
-      size_t block_room = out_room < in_room ? out_room : in_room;
-      block_room = block_room >= kBlock ? block_room - (kBlock - 1) : 0;
-      size_t count = 0;
-      while (count < most_bytes) {
-        if (count >= block_room) {
-          // Near the end of either buffer: byte by byte.
-          while (count < most_bytes && count < out_room &&
-                 !(*watch.table)[static_cast<unsigned char>(text[i + count])]) {
-            out[count] = text[i + count];
-            ++count;
-          }
-          break;
-        }
-        uint64_t bits = copy_block_candidates(text + i + count, out + count, watch.byte);
-        // A control byte that is plain after all goes on with the run.
-        while (
-            bits != 0 &&
-            !(*watch.table)[static_cast<unsigned char>(text[i + count + std::countr_zero(bits)])]) {
-          bits &= bits - 1;
-        }
-        if (bits == 0) {
-          count += kBlock;
-          continue;
-        }
-        count += static_cast<size_t>(std::countr_zero(bits));
-        break;
-      }
-      if (count > most_bytes) count = most_bytes;
+      const size_t room = out_room < in_room ? out_room : in_room;
+      const size_t count = copy_plain_run(watch, text + i, out, most_bytes,
+                                          room >= kBlock ? room - (kBlock - 1) : 0, out_room);
       if (count == 0) return stop(Stop::kNoRoom, 1);
       out += count;
       advance(column, wrap_due, static_cast<int64_t>(count), line_columns);
@@ -542,25 +526,57 @@ TextRules text_rules(const LineLayout& layout, int mode) {
         i += ending;
         return stop(Stop::kLineEnd);
       }
-      // Of its own, it is left to the caller; as the last byte given, its
-      // next byte tells.
-      return stop(i + 1 == size ? Stop::kNeedsNext : Stop::kRare);
+      // As the last byte given, its next byte tells; before another byte it
+      // is a byte of the line, taken below.
+      if (i + 1 == size) return stop(Stop::kNeedsNext);
+    } else if (c == watch.byte) {
+      // A '/' that may open a comment or a '*' that may close one, told by
+      // the byte after it. Compared with the byte watched, not with both
+      // constants, so that the tests before it stay tests, which the
+      // processor foretells better than one jump through a table.
+      if (i + 1 == size) return stop(Stop::kNeedsNext);
+      if (wrap_due && wrap_blocked()) return stop(blocked, blocked_need);
+      if (!fits(comment_mark_room(on, off))) {
+        return stop(Stop::kNoRoom, comment_mark_room(on, off));
+      }
+      const int16_t before = state;
+      const CommentMark mark = put_comment_mark(static_cast<char>(c), true, text[i + 1], state,
+                                                highlighting, on, off, out);
+      advance(column, wrap_due, static_cast<int64_t>(mark.taken), line_columns);
+      i += mark.taken;
+      out = mark.out;
+      state = mark.comment;
+      if (state != before) watch = watch_for(mode, state, highlighting);
+      continue;
     }
-    // A control byte, a form feed or a zero byte is left to the caller.
-    if (c != '/' && c != '*') return stop(Stop::kRare);
-    // A '/' that may open a comment or a '*' that may close one, told by the
-    // byte after it.
-    if (i + 1 == size) return stop(Stop::kNeedsNext);
+    if (c == '\r') [[unlikely]] {
+      // A carriage return of its own takes a column.
+      if (wrap_due && wrap_blocked()) return stop(blocked, blocked_need);
+      if (!fits(1)) return stop(Stop::kNoRoom, 1);
+      *out++ = '\r';
+      advance(column, wrap_due, 1, line_columns);
+      ++i;
+      continue;
+    }
+    // A form feed or a zero byte is left to the caller.
+    const int k = kControlIndex[c];
+    if (k < 0) return stop(Stop::kRare);
+    // A control byte switches its style over, where control bytes are acted
+    // on, and is left out where not; either way a full line wraps first. Its
+    // string takes no column: the line may still be full, after a wrap to a
+    // continuation at or past the line length.
     if (wrap_due && wrap_blocked()) return stop(blocked, blocked_need);
-    if (!fits(comment_mark_room(on, off))) return stop(Stop::kNoRoom, comment_mark_room(on, off));
-    const int16_t before = state;
-    const CommentMark mark = put_comment_mark(static_cast<char>(c), true, text[i + 1], state,
-                                              highlighting, on, off, out);
-    advance(column, wrap_due, static_cast<int64_t>(mark.taken), line_columns);
-    i += mark.taken;
-    out = mark.out;
-    state = mark.comment;
-    if (state != before) watch = watch_for(mode, state, highlighting);
+    if (layout.control_codes) {
+      const uint8_t bit = static_cast<uint8_t>(1u << k);
+      const std::string& string =
+          layout.control_strings[2 * static_cast<size_t>(k) + ((controls & bit) ? 1 : 0)];
+      if (!fits(string.size())) return stop(Stop::kNoRoom, string.size());
+      copy_bytes(out, string.data(), string.size());
+      out += string.size();
+      controls ^= bit;
+    }
+    advance(column, wrap_due, 0, line_columns);
+    ++i;
   }
   return stop(Stop::kEnd);
 }
@@ -592,6 +608,11 @@ LineLayout line_layout(ColumnRule columns) {
   layout.control_codes = settings.style_flags & STYLE_CONTROL_CODES;
   layout.highlight_on = as_printed(printer_definition.highlight_on);
   layout.highlight_off = as_printed(printer_definition.highlight_off);
+  const PrinterDefinition& codes = printer_definition;
+  layout.control_strings = {as_printed(codes.bold_on),          as_printed(codes.bold_off),
+                            as_printed(codes.double_strike_on), as_printed(codes.double_strike_off),
+                            as_printed(codes.underscore_on),    as_printed(codes.underscore_off),
+                            as_printed(codes.italic_on),        as_printed(codes.italic_off)};
   int16_t next = kRulerSize;
   layout.stop_from[kRulerSize] = next;
   for (int at = kRulerSize - 1; at >= 0; --at) {
@@ -672,6 +693,7 @@ ScanResult format_bytes(const LineLayout& layout, LineInProgress& line, int mode
     i = rare_byte(layout, line, line.held, true, text[0], printer);
   }
   int16_t& comment = line_formatter_state.comment_state;
+  uint8_t& controls = line_formatter_state.controls_on;
   const TextRules rules = text_rules(layout, mode);
   std::string spill;
   size_t spill_need = 0;
@@ -686,8 +708,8 @@ ScanResult format_bytes(const LineLayout& layout, LineInProgress& line, int mode
     // Under UTF-8 the loop takes the ASCII bytes before the next character of
     // more than one byte, which utf8_character takes.
     if (utf8 && i >= ascii_end) ascii_end = i + ascii_length(text + i, size - i);
-    const Stop stop =
-        store_text(rules, line, comment, window, text, i, utf8 ? ascii_end : size, size, INT64_MAX);
+    const Stop stop = store_text(rules, line, comment, controls, window, text, i,
+                                 utf8 ? ascii_end : size, size, INT64_MAX);
     if (spill_need > 0) {
       write_plain(printer, spill.data(), static_cast<size_t>(window.out - spill.data()));
       spill_need = 0;
@@ -829,6 +851,8 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
   if (out == nullptr) return done;
   char* const out_end = window_end(printer);
   auto fits = [&](size_t count) { return count <= static_cast<size_t>(out_end - out); };
+  // The control bytes' states as the lines taken leave them.
+  uint8_t controls = state.controls_on;
 
   for (; done.lines < line_ends.size() && done.printed < page_lines; ++done.lines) {
     // Nothing of a line that needs more stays written: the window goes back
@@ -841,6 +865,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     out = put_line_start(margin, line_numbers, on, state, out, line.prefix_length);
     line.column = line.prefix_length;
     int16_t comment = state.comment_state;
+    const uint8_t line_controls = controls;
 
     // The tabs that begin the line, in one step: their number decides no
     // branch. Taken only where they end before the line is full, so that
@@ -862,11 +887,12 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     }
 
     Window window{out, out_end};
-    const Stop stop = store_text(rules, line, comment, window, text, i, size, readable,
+    const Stop stop = store_text(rules, line, comment, controls, window, text, i, size, readable,
                                  page_lines - done.printed);
     out = window.out;
     if (stop != Stop::kLineEnd || !fits(line_end_room(off))) {
       out = line_out;
+      controls = line_controls;
       break;
     }
 
@@ -877,6 +903,7 @@ SimpleLines format_simple_lines(const LineLayout& layout, TextFile& source, Prin
     done.printed += line.lines_used;
   }
   commit(printer, out);
+  state.controls_on = controls;
   take_bytes(source, at - first);
   return done;
 }

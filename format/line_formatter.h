@@ -20,10 +20,9 @@
 struct LineFormatterState {
   int32_t line_counter = 1;   // number of the next line of the file
   int16_t comment_state = 0;  // 0 none, 1 line comment, 2 block comment
-  bool bold_active = false;
-  bool double_strike_active = false;
-  bool underscore_active = false;
-  bool italic_active = false;
+  // The control bytes' states that are on: bit k for the k-th of bold,
+  // double strike, underscore and italic, in the order of kControlBytes.
+  uint8_t controls_on = 0;
   // The number field "%4d|" of |field_value|, kept so that the next line's
   // field is one step of text, not a conversion. It stands right-aligned in
   // |number_field|, in its last |number_length| bytes; the longest, of
@@ -36,6 +35,10 @@ struct LineFormatterState {
 constexpr int16_t kNoComment = 0;
 constexpr int16_t kLineComment = 1;
 constexpr int16_t kBlockComment = 2;
+
+// The control bytes that switch a style on and off: bold, double strike,
+// underscore and italic.
+constexpr std::array<char, 4> kControlBytes = {2, 4, 19, 25};
 
 extern LineFormatterState line_formatter_state;
 
@@ -54,6 +57,10 @@ struct LineLayout {
   // is to receive them: a line feed in them already a line end.
   std::string highlight_on;
   std::string highlight_off;
+  // The control bytes' strings, as the printer is to receive them: for the
+  // k-th of kControlBytes, the string that switches it on at 2k and off at
+  // 2k + 1.
+  std::array<std::string, 2 * kControlBytes.size()> control_strings;
   // For each position of the ruler, the first tab stop at or after it;
   // kRulerSize where none follows.
   std::array<int16_t, kRulerSize + 1> stop_from{};
@@ -128,8 +135,9 @@ struct SimpleLines {
 };
 
 // Formats and writes lines of |source| that need nothing but plain bytes,
-// tabs, wrapping and comment highlighting and stand whole in the read buffer
-// with their line end, as format_source_line would: the common lines of a
+// tabs, wrapping, comment highlighting, the control bytes that switch a style
+// and carriage returns of their own, and stand whole in the read buffer with
+// their line end, as format_source_line would: the common lines of a
 // listing, taken without a call per line. It takes at most |line_ends|.size()
 // lines, and no more than fit in |page_lines| printed lines; |line_ends| gets
 // the file position after each line. Only the read buffer's bytes before

@@ -267,7 +267,7 @@ TEST_F(LineFormatterTest, ControlStatesLastAcrossLines) {
             "|<B>a");
   EXPECT_EQ(format("b\x02"), "|b</B>");
   EXPECT_TRUE(format("\x19").find("<I>") != std::string::npos);
-  EXPECT_TRUE(line_formatter_state.italic_active);
+  EXPECT_EQ(line_formatter_state.controls_on, 0b1000);  // italic alone
 }
 
 // A line that comes in pieces (longer than the read buffer) prints exactly
@@ -325,19 +325,21 @@ TEST_F(LineFormatterTest, PiecesPrintAsTheWholeLine) {
 }
 
 // The printer stream hands its buffer on only when it is full, also where a
-// tab's blanks, a wrap or a comment's highlight does not fit in what is left
-// of it: every write but the last is the buffer's full size, and no byte is
-// lost or doubled at the cuts.
+// tab's blanks, a wrap, a comment's highlight or a control byte's string
+// (its line feed sent as a line end) does not fit in what is left of it:
+// every write but the last is the buffer's full size, and no byte is lost or
+// doubled at the cuts.
 TEST_F(LineFormatterTest, StepsCutByTheFullBufferKeepEveryByte) {
-  settings.style_flags = STYLE_HIGHLIGHT_COMMENTS;
+  settings.style_flags = STYLE_HIGHLIGHT_COMMENTS | STYLE_CONTROL_CODES;
+  printer_definition.bold_off = "</B\n>";
   set_geometry("20", "0");
   MemoryOutput output;
   PrinterStream stream;
   attach_destination(stream, std::make_unique<MemoryDestination>(output));
   const LineLayout layout = line_layout();
-  const std::string line = "\t/*x*/ " + text(20);
-  const std::string printed =
-      "        <H>/*x*/</H> " + text(20).substr(0, 6) + "\r\n     " + text(20).substr(6) + "\r\n";
+  const std::string line = "\t\x02/*x*/\x02 " + text(20);
+  const std::string printed = "        <B><H>/*x*/</H></B\r\n> " + text(20).substr(0, 6) +
+                              "\r\n     " + text(20).substr(6) + "\r\n";
   const size_t lines = 40000;
   for (size_t n = 0; n < lines; ++n) format_line(layout, line, stream);
   ASSERT_TRUE(close_destination(stream));
@@ -505,10 +507,12 @@ TEST_F(LineFormatterTest, SimpleLinesPrintAsLineByLine) {
   }
 }
 
-// A line that needs more than plain bytes, tabs, wraps and comments, or
+// A line that needs more than plain bytes, tabs, wraps, comments, the
+// control bytes that switch a style and carriage returns of their own, or
 // that is not whole in the buffer before the end given, or whose wraps would
 // pass the page lines given, is left to format_source_line: nothing of it is
-// written or taken.
+// written or taken, and the styles its control bytes switched are as before
+// it.
 TEST_F(LineFormatterTest, SimpleLinesLeaveALineThatNeedsMore) {
   settings.style_flags = STYLE_HIGHLIGHT_COMMENTS | STYLE_CONTROL_CODES;
   struct Case {
@@ -516,13 +520,19 @@ TEST_F(LineFormatterTest, SimpleLinesLeaveALineThatNeedsMore) {
     int64_t page_lines;
     size_t taken;  // lines
     size_t text_end = SIZE_MAX;
+    uint8_t controls_on = 0;  // the styles on after the lines taken
   };
   const Case cases[] = {
       {"a\tb /* c\nd */ e // f\ng\n", 10, 3},
       {"a\nff\fx\nb\n", 10, 1},
       {std::string("a\0b\nc\n", 6), 10, 0},
-      {"x\x02y\n", 10, 0},
-      {"lone\rcr\n", 10, 0},
+      {"x\x02y\n", 10, 1, SIZE_MAX, 0b0001},
+      {"a\x04\x13\x13\nb\x19\n", 10, 2, SIZE_MAX, 0b1010},
+      {"lone\rcr\n", 10, 1},
+      {"\x02" + text(100) + "\n", 1, 0},
+      {"a\x02\n\x02" + text(100) + "\n", 2, 1, SIZE_MAX, 0b0001},
+      {"\x19no line end", 10, 0},
+      {"a\x19\nb\x02\n", 10, 1, 4, 0b1000},
       {"cr lf\r\nnext", 10, 1},
       {"no line end", 10, 0},
       {"x/", 10, 0},
@@ -554,6 +564,7 @@ TEST_F(LineFormatterTest, SimpleLinesLeaveALineThatNeedsMore) {
     if (c.taken > 0) taken_bytes = ends[c.taken - 1];
     EXPECT_EQ(source.position, taken_bytes);
     EXPECT_EQ(line_formatter_state.line_counter, static_cast<int32_t>(1 + c.taken));
+    EXPECT_EQ(line_formatter_state.controls_on, c.controls_on);
     if (c.taken == 0) {
       EXPECT_EQ(printer_.used, used_before);
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -39,19 +40,22 @@ void fill_page_number(std::string& line_template, size_t marker, int32_t page_nu
 // it is formatted; the counts wait for it and are shown then, so the console
 // gets the same counts in the same order. They go to the console a batch at a
 // time, and always before print_file returns.
-struct Progress {
+struct CountRule {
   uint32_t file_size = 0;
   bool counts_read = false;  // a stream of unknown size: the bytes read so far are shown
-  uint32_t left = 0;         // the count shown last
-  int64_t waiting = 0;       // counts waiting for the end of the next line
+};
+struct Progress {
+  CountRule rule;
+  uint32_t left = 0;    // the count shown last
+  int64_t waiting = 0;  // counts waiting for the end of the next line
   std::array<uint32_t, 64> batch{};
   size_t batched = 0;
 };
 
 // The count once |position| bytes are read.
-uint32_t count_at(const Progress& progress, uint64_t position) {
-  return progress.counts_read ? static_cast<uint32_t>(position)
-                              : progress.file_size - static_cast<uint32_t>(position);
+uint32_t count_at(const CountRule& rule, uint64_t position) {
+  return rule.counts_read ? static_cast<uint32_t>(position)
+                          : rule.file_size - static_cast<uint32_t>(position);
 }
 
 void show_batch(Progress& progress) {
@@ -66,8 +70,27 @@ void show_count(Progress& progress, uint32_t value) {
 
 // Shows the waiting counts: what is left once |position| bytes are read.
 void show_waiting_counts_at(Progress& progress, uint64_t position) {
-  progress.left = count_at(progress, position);
+  progress.left = count_at(progress.rule, position);
   for (; progress.waiting > 0; --progress.waiting) show_count(progress, progress.left);
+}
+
+// Shows the count after each line whose end is in |ends|, batch by batch:
+// the rule is read into a local, which the stores of the counts cannot
+// change.
+void show_line_counts(Progress& progress, std::span<const uint64_t> ends) {
+  if (ends.empty()) return;
+  const CountRule rule = progress.rule;
+  size_t at = 0;
+  while (at < ends.size()) {
+    if (progress.batched == progress.batch.size()) show_batch(progress);
+    const size_t room = progress.batch.size() - progress.batched;
+    const size_t take = ends.size() - at < room ? ends.size() - at : room;
+    uint32_t* const slots = progress.batch.data() + progress.batched;
+    for (size_t k = 0; k < take; ++k) slots[k] = count_at(rule, ends[at + k]);
+    progress.batched += take;
+    at += take;
+  }
+  progress.left = count_at(rule, ends.back());
 }
 
 // Shows the waiting counts, now that the next line has been read (or the
@@ -162,9 +185,8 @@ LineResult print_source_line(const LineLayout& layout, TextFile& source, CodePag
 // its first count shown.
 Progress start_progress(const TextFile& source, uint32_t file_size) {
   Progress progress;
-  progress.file_size = file_size;
-  progress.counts_read = source.stream;
-  progress.left = count_at(progress, source.position);
+  progress.rule = CountRule{file_size, source.stream};
+  progress.left = count_at(progress.rule, source.position);
   console_progress_count(progress.left, false);
   return progress;
 }
@@ -259,10 +281,7 @@ int print_file(TextFile& source, PrinterStream& printer, std::string& header_tem
         // Their printed lines all fell on body lines of the page; each
         // count waited for its line's end.
         show_waiting_counts_at(progress, line_ends[0]);
-        for (size_t line = 1; line < simple.lines; ++line) {
-          progress.left = count_at(progress, line_ends[line]);
-          show_count(progress, progress.left);
-        }
+        show_line_counts(progress, std::span(line_ends).subspan(1, simple.lines - 1));
         page_line += static_cast<int32_t>(simple.printed - 1);
         more_text = bytes_left(source);
       } else if (role == kMapBody && more_text) {

@@ -144,6 +144,24 @@ TEST_F(PagePrinterTest, ProgressCountsDownTheBytesStillToRead) {
   EXPECT_EQ(progress_, "\r100006\r\r100003 \r\r100003 \r\r100000 \r\r100000 \r\r100000 \r");
 }
 
+// Many short lines are formatted together, more than a batch of counts at a
+// time: each printed line still shows the bytes left once its line is read.
+TEST_F(PagePrinterTest, ProgressCountsEveryLineOfLongPages) {
+  settings.page_length = "100";
+  settings.top_margin = "0";
+  settings.bottom_margin = "0";
+  std::string content;
+  std::string expected = "\r01200\r";
+  for (int line = 1; line <= 300; ++line) {
+    content += "abc\n";
+    const std::string left = std::to_string(1200 - 4 * line);
+    expected += "\r" + std::string(5 - left.size(), '0') + left + " \r";
+  }
+  expected += "\r00000 \r";
+  print(content);
+  EXPECT_EQ(progress_, expected);
+}
+
 // Lines longer than the read buffer are printed in pieces: the printed bytes
 // and the progress counts are those of the same file read whole.
 TEST_F(PagePrinterTest, ATinyReadBufferChangesNothing) {
