@@ -3,7 +3,6 @@
 #include "settings/dates.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -76,22 +75,13 @@ struct DayOffset {
   int64_t offset = 0;
 };
 
-// The offsets learned hold for one time zone: a change of TZ (which tests
-// make) starts them afresh.
+// The offsets learned hold for the time zone in force when they were learned.
+// The program never changes its zone, so the environment is not looked at
+// again on every conversion; a caller that changes it says so through
+// local_zone_changed().
 std::unordered_map<int64_t, DayOffset>& day_offsets() {
-  struct Cache {
-    bool zone_set = false;
-    std::string zone;
-    std::unordered_map<int64_t, DayOffset> days;
-  };
-  static auto* cache = new Cache();
-  const char* zone = std::getenv("TZ");
-  if ((zone != nullptr) != cache->zone_set || (zone != nullptr && cache->zone != zone)) {
-    cache->zone_set = zone != nullptr;
-    cache->zone = zone != nullptr ? zone : "";
-    cache->days.clear();
-  }
-  return cache->days;
+  static auto* days = new std::unordered_map<int64_t, DayOffset>();
+  return *days;
 }
 
 // True when the local day |day| has one offset throughout, then given in |offset|.
@@ -172,6 +162,8 @@ bool pad_date_field(std::string& text, size_t start) {
 }
 
 }  // namespace
+
+void local_zone_changed() { day_offsets().clear(); }
 
 int64_t date_switch_time(std::string& text) {
   // The month must be ended by a separator; the day may run to the end, where
