@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -12,7 +13,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Universal time has no daylight-saving gaps, so a time value comes back
   // from its own timestamp text exactly.
-  static const bool zone_set = setenv("TZ", "UTC", 1) == 0;
+  static const bool zone_set = [] {
+    if (setenv("TZ", "UTC", 1) != 0) return false;
+    tzset();
+    local_zone_changed();
+    return true;
+  }();
   fuzz::check(zone_set);
 
   fuzz::Input input = fuzz::input_of(data, size);

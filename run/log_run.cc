@@ -1,5 +1,6 @@
 #include "run/log_run.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,14 +16,14 @@
 
 namespace {
 
-// Blanks, tabs and line ends separate the fields of a line: one test of a
-// bit for each byte, as every byte of every logged line passes it.
-constexpr uint64_t kSeparators = uint64_t{1} << ' ' | uint64_t{1} << '\t' | uint64_t{1} << '\n' |
-                                 uint64_t{1} << '\r' | uint64_t{1} << '\v' | uint64_t{1} << '\f';
-bool is_separator(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte <= ' ' && ((kSeparators >> byte) & 1) != 0;
-}
+// Blanks, tabs and line ends separate the fields of a line: one look-up in a
+// table for each byte, as every byte of every logged line passes it.
+constexpr std::array<bool, 256> kSeparators = [] {
+  std::array<bool, 256> table{};
+  for (char c : {' ', '\t', '\n', '\r', '\v', '\f'}) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+bool is_separator(char c) { return kSeparators[static_cast<unsigned char>(c)]; }
 
 // Time between two entries of a list run.
 constexpr int kListPauseMilliseconds = 250;
@@ -34,14 +35,14 @@ namespace {
 // The first four blank-separated fields of |line|, where it holds them; the
 // fields it lacks are left as they were.
 void split_fields(std::string_view line, std::string_view (&fields)[4]) {
-  size_t at = 0;
+  const char* at = line.data();
+  const char* const end = at + line.size();
   for (std::string_view& field : fields) {
-    while (at < line.size() && is_separator(line[at])) ++at;
-    if (at == line.size()) break;
-    size_t end = at;
-    while (end < line.size() && !is_separator(line[end])) ++end;
-    field = line.substr(at, end - at);
-    at = end;
+    while (at != end && is_separator(*at)) ++at;
+    if (at == end) break;
+    const char* const start = at;
+    while (at != end && !is_separator(*at)) ++at;
+    field = std::string_view(start, static_cast<size_t>(at - start));
   }
 }
 

@@ -3,7 +3,6 @@
 #include "settings/dates.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -76,27 +75,31 @@ struct DayOffset {
   int64_t offset = 0;
 };
 
-// The offsets learned hold for one time zone: a change of TZ (which tests
-// make) starts them afresh.
-std::unordered_map<int64_t, DayOffset>& day_offsets() {
-  struct Cache {
-    bool zone_set = false;
-    std::string zone;
-    std::unordered_map<int64_t, DayOffset> days;
-  };
-  static auto* cache = new Cache();
-  const char* zone = std::getenv("TZ");
-  if ((zone != nullptr) != cache->zone_set || (zone != nullptr && cache->zone != zone)) {
-    cache->zone_set = zone != nullptr;
-    cache->zone = zone != nullptr ? zone : "";
-    cache->days.clear();
-  }
-  return cache->days;
+// The offsets learned hold for the time zone in force when they were learned.
+// The program never changes its zone, so the environment is not looked at
+// again on every conversion; a caller that changes it says so through
+// local_zone_changed().
+struct LearnedOffsets {
+  std::unordered_map<int64_t, DayOffset> days;
+  // The day asked for last: a run's files and their logged times mostly fall
+  // on a few days, so the next conversion most often asks for it again.
+  int64_t last_day = 0;
+  const DayOffset* last = nullptr;
+};
+
+LearnedOffsets& learned_offsets() {
+  static auto* learned = new LearnedOffsets();
+  return *learned;
 }
 
 // True when the local day |day| has one offset throughout, then given in |offset|.
 bool constant_day_offset(int64_t day, int64_t& offset) {
-  auto [place, added] = day_offsets().try_emplace(day);
+  LearnedOffsets& learned = learned_offsets();
+  if (learned.last != nullptr && learned.last_day == day) {
+    offset = learned.last->offset;
+    return learned.last->constant;
+  }
+  auto [place, added] = learned.days.try_emplace(day);
   DayOffset& known = place->second;
   if (added) {
     std::tm parts{};
@@ -118,6 +121,8 @@ bool constant_day_offset(int64_t day, int64_t& offset) {
       }
     }
   }
+  learned.last_day = day;
+  learned.last = &known;
   offset = known.offset;
   return known.constant;
 }
@@ -172,6 +177,8 @@ bool pad_date_field(std::string& text, size_t start) {
 }
 
 }  // namespace
+
+void local_zone_changed() { learned_offsets() = LearnedOffsets{}; }
 
 int64_t date_switch_time(std::string& text) {
   // The month must be ended by a separator; the day may run to the end, where

@@ -8,6 +8,12 @@
 #include <string>
 #include <string_view>
 
+// The conversions below learn the offsets of the local time zone day by day,
+// for the zone in force when they learn them, and do not look at TZ again.
+// Whoever changes the zone (tests do, with setenv and tzset) calls this after:
+// what was learned for the zone before is forgotten.
+void local_zone_changed();
+
 // Local midnight at the start of the date of a /D: switch (M/D/YY with '-' or
 // '/', one or two digits for month and day). Pads |text| in place to
 // MM?DD?YY. Returns 1 when the text is malformed.

@@ -19,6 +19,13 @@ std::string two_digits(int value) {
   return text;
 }
 
+// Makes |zone| the local time zone, for the library and for the conversions.
+void use_zone(const char* zone) {
+  setenv("TZ", zone, 1);
+  tzset();
+  local_zone_changed();
+}
+
 // Every case runs in New York time, whose daylight-saving changes the tests
 // cross; the rule is spelled out so no time zone database is needed. The
 // caller's TZ is put back afterwards.
@@ -29,8 +36,7 @@ class DatesTest : public ::testing::Test {
       had_tz_ = true;
       old_tz_ = tz;
     }
-    setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
-    tzset();
+    use_zone("EST5EDT,M3.2.0,M11.1.0");
     settings = Settings{};
   }
   void TearDown() override {
@@ -40,6 +46,7 @@ class DatesTest : public ::testing::Test {
       unsetenv("TZ");
     }
     tzset();
+    local_zone_changed();
   }
 
   bool had_tz_ = false;
@@ -204,8 +211,7 @@ TEST_F(DatesTest, LocalTimesAgreeWithTheLibraryAroundEveryChange) {
   for (const char* zone : {"EST5EDT,M3.2.0,M11.1.0", "UTC0", "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
                            "CET-1CEST,M3.5.0,M10.5.0/3"}) {
     SCOPED_TRACE(zone);
-    setenv("TZ", zone, 1);
-    tzset();
+    use_zone(zone);
     for (int month = 0; month < 12; ++month) {
       for (int day = 1; day <= 31; ++day) {
         for (int hour = 0; hour <= 25; ++hour) {
@@ -230,6 +236,26 @@ TEST_F(DatesTest, LocalTimesAgreeWithTheLibraryAroundEveryChange) {
           }
         }
       }
+    }
+  }
+}
+
+// The offsets learned for one zone are not used for the next once the change
+// is told: the same dates, winter and summer, go back and forth between zones.
+TEST_F(DatesTest, ConversionsFollowAZoneChangeOnceTold) {
+  for (const char* zone : {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "UTC0",
+                           "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", "EST5EDT,M3.2.0,M11.1.0"}) {
+    SCOPED_TRACE(zone);
+    use_zone(zone);
+    for (int month : {1, 7}) {
+      SCOPED_TRACE(month);
+      std::string limit_text = std::to_string(month) + "/5/92";
+      EXPECT_EQ(date_switch_time(limit_text), local(1992, month, 5));
+      const std::string date = month == 1 ? "05JAN92" : "05JUL92";
+      EXPECT_EQ(log_time(date, "01:02:03", "PM"), local(1992, month, 5, 13, 2, 3));
+      EXPECT_EQ(file_time((12 << 9) | (month << 5) | 5, (13 << 11) | (2 << 5) | 1),
+                local(1992, month, 5, 13, 2, 2));
+      EXPECT_EQ(format_timestamp(local(1992, month, 5, 13, 2, 3)), date + " 01:02:03 PM");
     }
   }
 }
