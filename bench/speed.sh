@@ -346,20 +346,21 @@ with open("small.c") as source, open("control.c", "w") as out:
         out.write(text[: len(text) // 2] + "\x02" + text[len(text) // 2 :] + "\n")
 PY
 printf '%-34s %14s %14s %14s\n' "" "program" "before loop" "base program"
-row=()
-for program in "$vesk" "$loop_base" "$base"; do
-  row+=("$(instructions "$program" control.c /N /HC /HD /WS /PD:control.prn)")
-done
-printf '%-34s %14s %14s %14s\n' "control byte a line, /N /HC /HD /WS" "${row[@]}"
-figure "control byte a line: instructions / 2d5e993's" "<= 1" "$(ratio "${row[2]}" "${row[1]}")" \
-  "$(ratio "${row[0]}" "${row[1]}")" "$(verdict "${row[0]} <= ${row[1]}")"
-row=()
-for program in "$vesk" "$loop_base" "$base"; do
-  row+=("$(instructions "$program" small.c /PD:plain-count.prn)")
-done
-printf '%-34s %14s %14s %14s\n' "plain run, 5 MiB" "${row[@]}"
-figure "plain run: instructions / 2d5e993's" "<= 1" "$(ratio "${row[2]}" "${row[1]}")" \
-  "$(ratio "${row[0]}" "${row[1]}")" "$(verdict "${row[0]} <= ${row[1]}")"
+# One row of instruction counts, LABEL, for the three programs, and its figure
+# FIGURE beside 2d5e993's: instruction_row LABEL FIGURE ARGUMENTS...
+instruction_row() {
+  local label=$1 name=$2 row=() program
+  shift 2
+  for program in "$vesk" "$loop_base" "$base"; do
+    row+=("$(instructions "$program" "$@")")
+  done
+  printf '%-34s %14s %14s %14s\n' "$label" "${row[@]}"
+  figure "$name" "<= 1" "$(ratio "${row[2]}" "${row[1]}")" \
+    "$(ratio "${row[0]}" "${row[1]}")" "$(verdict "${row[0]} <= ${row[1]}")"
+}
+instruction_row "control byte a line, /N /HC /HD /WS" "control byte a line: instructions / 2d5e993's" \
+  control.c /N /HC /HD /WS /PD:control.prn
+instruction_row "plain run, 5 MiB" "plain run: instructions / 2d5e993's" small.c /PD:plain-count.prn
 fi
 
 echo
