@@ -155,7 +155,10 @@ TEST_F(PagePrinterTest, ProgressCountsEveryLineOfLongPages) {
   for (int line = 1; line <= 300; ++line) {
     content += "abc\n";
     const std::string left = std::to_string(1200 - 4 * line);
-    expected += "\r" + std::string(5 - left.size(), '0') + left + " \r";
+    expected += '\r';
+    expected.append(5 - left.size(), '0');
+    expected += left;
+    expected += " \r";
   }
   expected += "\r00000 \r";
   print(content);
